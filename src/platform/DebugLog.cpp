@@ -42,7 +42,9 @@ void DebugOutputF(const char* format, ...) {
     DebugOutput(buffer);
 }
 
-bool DebugEnabled() { return g_enabled.load(std::memory_order_acquire); }
+bool DebugEnabled() {
+    return g_enabled.load(std::memory_order_acquire);
+}
 
 DebugSink SetDebugSink(DebugSink sink) {
     std::lock_guard lock(SinkMutex());
@@ -68,14 +70,18 @@ ScopedDebugCapture::ScopedDebugCapture() {
     });
 }
 
-ScopedDebugCapture::~ScopedDebugCapture() { SetDebugSink(std::move(previous_)); }
+ScopedDebugCapture::~ScopedDebugCapture() {
+    SetDebugSink(std::move(previous_));
+}
 
 std::vector<std::string> ScopedDebugCapture::Lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
 }
 
-bool ScopedDebugCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool ScopedDebugCapture::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 std::size_t ScopedDebugCapture::Count(std::string_view text) const {
     std::lock_guard lock(mutex_);

@@ -24,7 +24,7 @@ void InstallDebugSinkFromEnvironment();
 
 // Collects every line written while it lives; restores the previous sink afterwards.
 class ScopedDebugCapture {
-public:
+  public:
     ScopedDebugCapture();
     ~ScopedDebugCapture();
     ScopedDebugCapture(const ScopedDebugCapture&) = delete;
@@ -34,7 +34,7 @@ public:
     bool Contains(std::string_view text) const;
     std::size_t Count(std::string_view text) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     DebugSink previous_;

@@ -12,7 +12,7 @@ namespace korvan::platform {
 enum class ResetMode { Manual, Auto };
 
 class Event {
-public:
+  public:
     explicit Event(ResetMode mode = ResetMode::Auto, bool initiallySet = false);
     ~Event();
     Event(const Event&) = delete;
@@ -40,7 +40,7 @@ public:
         return WaitAny(std::span<Event* const>(events.begin(), events.size()), timeout);
     }
 
-private:
+  private:
     int fd_ = -1;
     ResetMode mode_;
 };

@@ -9,7 +9,7 @@ namespace korvan::platform {
 inline constexpr const char* kProductName = "KORVAN K7";
 
 class IFolders {
-public:
+  public:
     virtual ~IFolders() = default;
     // The shipped data folder ("data" beside the program: skin/, DefaultData/, Font/, SDK/).
     virtual std::filesystem::path ProgramData() const = 0;
@@ -20,14 +20,14 @@ public:
 };
 
 class SystemFolders final : public IFolders {
-public:
+  public:
     std::filesystem::path ProgramData() const override;
     std::filesystem::path UserData() const override;
     std::filesystem::path UserConfig() const override;
 };
 
 class FixedFolders final : public IFolders {
-public:
+  public:
     FixedFolders(std::filesystem::path programData, std::filesystem::path userData,
                  std::filesystem::path userConfig)
         : programData_(std::move(programData)),
@@ -37,7 +37,7 @@ public:
     std::filesystem::path UserData() const override { return userData_; }
     std::filesystem::path UserConfig() const override { return userConfig_; }
 
-private:
+  private:
     std::filesystem::path programData_, userData_, userConfig_;
 };
 

@@ -2,7 +2,9 @@
 
 namespace korvan::platform {
 
-WorkerThread::~WorkerThread() { Stop(std::chrono::milliseconds(1000)); }
+WorkerThread::~WorkerThread() {
+    Stop(std::chrono::milliseconds(1000));
+}
 
 bool WorkerThread::Start(Body body) {
     if (thread_.joinable()) return false;

@@ -12,7 +12,7 @@
 namespace korvan::platform {
 
 class WorkerThread {
-public:
+  public:
     enum class StopResult { Ended, TimedOut, NotRunning };
     using Body = std::function<void(Event& stop)>;
 
@@ -29,7 +29,7 @@ public:
     bool Running() const { return thread_.joinable(); }
     Event& StopEvent() { return *stop_; }
 
-private:
+  private:
     std::unique_ptr<Event> stop_ = std::make_unique<Event>(ResetMode::Manual);
     std::unique_ptr<Event> done_ = std::make_unique<Event>(ResetMode::Manual);
     std::thread thread_;

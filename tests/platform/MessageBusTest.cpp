@@ -1,0 +1,113 @@
+#include "platform/ipc/MessageBus.h"
+#include "platform/ipc/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/Event.h"
+
+using namespace korvan::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+class BusTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/korvan-bus-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Collects messages from the endpoint's thread; `arrived` fires on each.
+    struct Inbox {
+        std::mutex mutex;
+        std::vector<BusMessage> messages;
+        Event arrived;
+        BusEndpoint::Handler Handler() {
+            return [this](BusMessage m) {
+                {
+                    std::lock_guard lock(mutex);
+                    messages.push_back(std::move(m));
+                }
+                arrived.Set();
+            };
+        }
+    };
+
+    std::filesystem::path folder_;
+};
+
+TEST(BusMessageCodec, RoundTripsAndRefusesMalformedDatagrams) {
+    const BusMessage message{"{4695579F-999A-41d4-9FAF-EFFCE93EBE19}", 7, -3, {1, 2, 3}};
+    const auto bytes = EncodeBusMessage(message);
+    EXPECT_EQ(DecodeBusMessage(bytes.data(), bytes.size()), message);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, bytes.size() - 1})
+        EXPECT_FALSE(DecodeBusMessage(bytes.data(), cut)) << cut;
+    auto padded = bytes;
+    padded.push_back(0);
+    EXPECT_FALSE(DecodeBusMessage(padded.data(), padded.size()));
+}
+
+TEST_F(BusTest, SendReachesTheNamedEndpointAndBroadcastReachesAllButTheSender) {
+    Inbox main, updater;
+    auto mainEndpoint = BusEndpoint::Open(folder_, "KORVAN K7", main.Handler());
+    auto updaterEndpoint = BusEndpoint::Open(folder_, "updater", updater.Handler());
+    ASSERT_TRUE(mainEndpoint && updaterEndpoint);
+
+    ASSERT_TRUE(SendBusMessage(folder_, "KORVAN K7", {"KORVAN K7", 0, 1, {}}));
+    ASSERT_TRUE(main.arrived.Wait(5000ms));
+    EXPECT_EQ(main.messages.at(0), (BusMessage{"KORVAN K7", 0, 1, {}}));
+
+    EXPECT_EQ(BroadcastBusMessage(folder_, {"lighting", 1, 0, {}}, "KORVAN K7"), 1);
+    ASSERT_TRUE(updater.arrived.Wait(5000ms));
+    EXPECT_EQ(updater.messages.at(0).name, "lighting");
+    EXPECT_FALSE(main.arrived.Wait(0ms));
+
+    EXPECT_FALSE(SendBusMessage(folder_, "nobody", {"x", 0, 0, {}}));
+}
+
+TEST_F(BusTest, EndpointRemovesItsSocketWhenClosed) {
+    Inbox inbox;
+    std::filesystem::path socket;
+    {
+        auto endpoint = BusEndpoint::Open(folder_, "audio", inbox.Handler());
+        ASSERT_TRUE(endpoint);
+        socket = endpoint->SocketPath();
+        EXPECT_TRUE(std::filesystem::exists(socket));
+    }
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST_F(BusTest, GarbageDatagramsAreDropped) {
+    Inbox inbox;
+    auto endpoint = BusEndpoint::Open(folder_, "main", inbox.Handler());
+    ASSERT_TRUE(endpoint);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, endpoint->SocketPath().c_str());
+    const char junk[] = "\xff\xff not a message";
+    ::sendto(fd, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    ASSERT_TRUE(SendBusMessage(folder_, "main", {"after", 0, 0, {}}));
+    ASSERT_TRUE(inbox.arrived.Wait(5000ms));
+    std::lock_guard lock(inbox.mutex);
+    ASSERT_EQ(inbox.messages.size(), 1u);
+    EXPECT_EQ(inbox.messages[0].name, "after");
+}
+
+TEST_F(BusTest, OnlyOneInstanceHoldsTheLockUntilItIsReleased) {
+    auto first = SingleInstanceLock::TryAcquire(folder_, "KORVAN K7");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(SingleInstanceLock::TryAcquire(folder_, "KORVAN K7"));
+    first.reset();
+    EXPECT_TRUE(SingleInstanceLock::TryAcquire(folder_, "KORVAN K7"));
+}
+
+}  // namespace
