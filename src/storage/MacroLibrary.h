@@ -1,0 +1,100 @@
+#pragma once
+// MacroLibrary: a device's macros — the list file "macro.config" (names and identifiers, a
+// macro's position being its number) and one ".mac" event file per macro. It mirrors the macro
+// list of the macro page (entries and the selected one) and does every file-level step; the
+// page shows the results. MacroEvents holds the device encoding of one event and the repair of
+// key references after a macro is deleted.
+#include <json/value.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "storage/JsonFileHelper.h"
+#include "storage/ProfileRecords.h"
+
+namespace korvan::storage {
+
+class CBasicProfiledata;
+class ProfileList;
+
+struct MacroEntry {
+    std::string name;
+    std::string id;
+};
+
+// One row of the macro editor: the text of its delay edit and the event as JSON text.
+struct MacroRow {
+    std::string delay;
+    std::string event;
+};
+
+struct MacroRenameOutcome {
+    std::string result;  // the new name; empty when refused; "IsEmpty" for a blank name
+    int index = -1;
+};
+
+class MacroLibrary {
+  public:
+    static constexpr int kMaxMacros = 50;
+    static constexpr int kFileVersion = 64;
+    static constexpr const char* kListFileName = "macro.config";
+
+    void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
+    const std::filesystem::path& Folder() const { return folder_; }
+    // Reads the list file; a missing or unreadable file gives an empty library.
+    void LoadMacroList();
+    const std::vector<MacroEntry>& Entries() const { return entries_; }
+    const std::vector<std::string>& GetMacroNames() const { return macroNames_; }
+
+    int GetSelectedMacro() const;
+    void SelectMacro(int index);
+    // The selected macro's name as the list file holds it, and the events of its macro file
+    // (empty when it has none yet).
+    std::string SelectedMacroName() const;
+    Json::Value SelectedMacroEvents() const;
+    // The events of a macro by identifier, for the device's macro upload.
+    Json::Value ReadMacroEvents(const std::string& id) const;
+
+    // "macro_n" with the smallest free n; empty when the library is full.
+    std::string NewMacro();
+    // Deletes the selected macro and its file; the first macro becomes selected. The deleted
+    // position, or -1 when nothing was selected.
+    int DeleteMacro();
+    MacroRenameOutcome RenameMacro(const std::string& name);
+    // Adds a macro named after the file and copies the file in unchanged; empty when the path
+    // is empty or the library is full.
+    std::string ImportMacro(const std::filesystem::path& path);
+    bool ExportMacro(const std::filesystem::path& path) const;
+    // Writes the rows as the selected macro's events: an empty delay becomes "0" (also in the
+    // row), an empty event ends the list, each stored event is written back into its row.
+    bool SaveMacro(std::vector<MacroRow>& rows) const;
+
+    // The 4-byte device form: delay low, delay high, type with bit 7 for "down", button.
+    static std::array<std::uint8_t, 4> EncodeEvent(const Json::Value& event);
+
+  private:
+    Json::Value ReadList() const;
+    std::filesystem::path MacroFile(const std::string& id) const;
+    std::string NewId(const Json::Value& list) const;
+    void AddEntry(const std::string& name, const std::string& id);
+
+    std::filesystem::path folder_;
+    JsonFileHelper files_;
+    std::vector<MacroEntry> entries_;
+    std::vector<std::string> macroNames_;
+    int selected_ = -1;
+};
+
+// True when any key's base or Fn code is a macro code (type 0x70 or 0x71) naming `macro`.
+bool KeyListUsesMacro(const std::vector<KeyRecord>& keys, int macro);
+// After macro `macro` was deleted: references to it take the key's default group back, later
+// macro numbers move down by one. True when any key changed.
+bool RepairMacroReferences(std::vector<KeyRecord>& keys, int macro);
+// The same in every profile of the list but the selected one, through the side entry of
+// `data`; the number of profile files rewritten.
+int RepairMacroReferencesInProfiles(ProfileList& profiles, CBasicProfiledata& data, int macro);
+
+}  // namespace korvan::storage

@@ -1,0 +1,278 @@
+#include "storage/Profiledata.h"
+
+#include "storage/Identifier.h"
+#include "storage/JsonAccess.h"
+
+namespace korvan::storage {
+namespace {
+
+using json::Element;
+using json::Member;
+using json::ToBool;
+using json::ToInt;
+
+std::uint8_t Byte(const Json::Value& object, const char* key) {
+    return static_cast<std::uint8_t>(ToInt(Member(object, key)));
+}
+
+std::uint8_t BoolByte(const Json::Value& object, const char* key) {
+    return ToBool(Member(object, key)) ? 1 : 0;
+}
+
+// A "LightList" element; a missing element gives an all-zero record that is not present.
+LightRecord ReadLightListElement(const Json::Value& element) {
+    LightRecord r;
+    if (!element.isObject()) return r;
+    r.selectItem = Byte(element, "LEDREGMode");
+    r.light = Byte(element, "LEDBrightness");
+    r.speed = Byte(element, "LEDSpeed");
+    r.fx = BoolByte(element, "LEDDirection");
+    r.multiColor = BoolByte(element, "LEDMultiColor");
+    r.red = Byte(element, "red");
+    r.green = Byte(element, "green");
+    r.blue = Byte(element, "blue");
+    r.present = 1;
+    return r;
+}
+
+EffectStep ReadEffectStep(const Json::Value& element) {
+    EffectStep s;
+    s.light.selectItem = Byte(element, "LEDREGMode");
+    s.light.fx = Byte(element, "LEDDirection");
+    s.light.light = Byte(element, "LEDBrightness");
+    s.light.speed = Byte(element, "LEDSpeed");
+    s.light.multiColor = Byte(element, "LEDMultiColor");
+    s.light.red = Byte(element, "red");
+    s.light.green = Byte(element, "green");
+    s.light.blue = Byte(element, "blue");
+    s.time = ToInt(Member(element, "Time"));
+    s.cycle = ToInt(Member(element, "Cyle"));
+    return s;
+}
+
+}  // namespace
+
+void CBasicProfiledata::SetProfilePath(const std::filesystem::path& path) {
+    if (!path.empty()) profilePath_ = path;
+}
+
+void CBasicProfiledata::SetDefaultPath(const std::filesystem::path& path) {
+    if (!path.empty()) defaultPath_ = path;
+}
+
+void CBasicProfiledata::SetEntryIndex(int index) {
+    if (index >= 0 && static_cast<Json::ArrayIndex>(index) <= json::kMaxWriteIndex) {
+        entryIndex_ = index;
+    }
+}
+
+Json::Value CBasicProfiledata::LoadLibrary(const std::filesystem::path& path) {
+    library_ = files_.ParseJsonFile(path);
+    libraryFolder_ = path.parent_path();
+    return library_;
+}
+
+Json::Value CBasicProfiledata::Load(const std::filesystem::path& path) {
+    return LoadInto(entry_, path);
+}
+
+Json::Value CBasicProfiledata::LoadSide(const std::filesystem::path& path) {
+    return LoadInto(sideEntry_, path);
+}
+
+Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::filesystem::path& path) {
+    Json::Value file = files_.ParseJsonFile(path);
+    target = Element(Member(file, "Device"), entryIndex_);
+    if (!target.isObject()) {
+        // No usable entry: complete the profile from the factory settings.
+        const Json::Value defaults = files_.ParseJsonFile(defaultPath_);
+        target = Element(Member(defaults, "Device"), entryIndex_);
+        if (!target.isObject()) target = Json::Value();
+        Json::Value& devices = json::WritableMember(file, "Device");
+        if (Json::Value* slot = json::WritableElement(devices, entryIndex_)) *slot = target;
+        files_.WriteJsonFile(path, file);
+    }
+    return target;
+}
+
+LightRecord CBasicProfiledata::GetLightInfo() {
+    const Json::Value& info = Member(entry_, "LightInfo");
+    if (!info.isObject()) {
+        lightInfo_ = lightDefaults_;
+        return lightInfo_;
+    }
+    LightRecord r;
+    r.selectItem = Byte(info, "SelectItem");
+    r.light = Byte(info, "Light");
+    r.speed = Byte(info, "Speed");
+    r.fx = Byte(info, "Fx");
+    r.multiColor = BoolByte(info, "MultiColor");
+    r.red = Byte(info, "Red");
+    r.green = Byte(info, "Green");
+    r.blue = Byte(info, "Blue");
+    r.zzccLedMode = Byte(info, "ZZCCLedMode");
+    r.customGroup = Byte(info, "CustomGroup");
+    r.oldLedMode = Byte(info, "OldLedmode");
+    r.voiceLedModeSwitch = Byte(info, "byVoiceLedmodeSwith");
+    r.voiceLedMode = Byte(info, "byVoiceLedmode");
+    r.voiceSensitivity = Byte(info, "byVoiceSensitivity");
+    lightInfo_ = r;
+    return r;
+}
+
+void CBasicProfiledata::SetLightInfo(const LightRecord& r) {
+    lightInfo_ = r;
+    Json::Value info(Json::objectValue);
+    info["SelectItem"] = r.selectItem;
+    info["Light"] = r.light;
+    info["Speed"] = r.speed;
+    info["Fx"] = r.fx;
+    info["MultiColor"] = r.multiColor;
+    info["Red"] = r.red;
+    info["Green"] = r.green;
+    info["Blue"] = r.blue;
+    info["ZZCCLedMode"] = r.zzccLedMode;
+    info["CustomGroup"] = r.customGroup;
+    info["OldLedmode"] = r.oldLedMode;
+    info["byVoiceLedmodeSwith"] = r.voiceLedModeSwitch;
+    info["byVoiceLedmode"] = r.voiceLedMode;
+    info["byVoiceSensitivity"] = r.voiceSensitivity;
+    json::WritableMember(entry_, "LightInfo") = info;
+}
+
+AudioLightRecord CBasicProfiledata::GetAudioLightInfo() {
+    const Json::Value& info = Member(entry_, "AudioLightInfo");
+    AudioLightRecord r;
+    if (info.isObject()) {
+        r.audioMode = Byte(info, "AudioMode");
+        r.bkColorR = Byte(info, "BkColorR");
+        r.bkColorG = Byte(info, "BkColorG");
+        r.bkColorB = Byte(info, "BkColorB");
+        r.fgColorR = Byte(info, "FgColorR");
+        r.fgColorG = Byte(info, "FgColorG");
+        r.fgColorB = Byte(info, "FgColorB");
+        r.sevenColorFlags = BoolByte(info, "7ColorFlags");
+        r.colorTypeFlags = BoolByte(info, "ColorTypeFlags");
+    }
+    audioLightInfo_ = r;
+    return r;
+}
+
+void CBasicProfiledata::SetAudioLightInfo(const AudioLightRecord& r) {
+    audioLightInfo_ = r;
+    Json::Value info(Json::objectValue);
+    info["AudioMode"] = r.audioMode;
+    info["BkColorR"] = r.bkColorR;
+    info["BkColorG"] = r.bkColorG;
+    info["BkColorB"] = r.bkColorB;
+    info["FgColorR"] = r.fgColorR;
+    info["FgColorG"] = r.fgColorG;
+    info["FgColorB"] = r.fgColorB;
+    info["7ColorFlags"] = r.sevenColorFlags;
+    info["ColorTypeFlags"] = r.colorTypeFlags;
+    json::WritableMember(entry_, "AudioLightInfo") = info;
+}
+
+std::vector<LightRecord> CBasicProfiledata::GetLightList() {
+    std::vector<LightRecord> list;
+    const Json::Value& array = Member(entry_, "LightList");
+    if (array.isArray()) {
+        list.reserve(array.size());
+        for (const Json::Value& element : array) list.push_back(ReadLightListElement(element));
+    }
+    lightList_ = list;
+    return list;
+}
+
+std::vector<EffectStep> CBasicProfiledata::GetEffectSteps() {
+    std::vector<EffectStep> steps;
+    if (!library_.isNull()) {
+        const Json::Value& entry =
+            Element(Element(Member(library_, "LightInfo"), entryIndex_), lightInfo_.selectItem);
+        const std::string guid = json::ToString(Member(entry, "Guid"));
+        // The name comes from a file: it may only name a file beside the library.
+        if (CheckIdentifier(guid, "light effect")) {
+            const Json::Value document = files_.ParseJsonFile(libraryFolder_ / (guid + ".light"));
+            const Json::Value& list = Member(document, "LEDEffectList");
+            if (list.isArray()) {
+                for (const Json::Value& element : list) steps.push_back(ReadEffectStep(element));
+            }
+        }
+    }
+    effectSteps_ = steps;
+    return steps;
+}
+
+std::vector<KeyRecord> CBasicProfiledata::ReadKeyList(const Json::Value& entry) {
+    std::vector<KeyRecord> keys;
+    const Json::Value& array = Member(entry, "KeyList");
+    if (!array.isArray()) return keys;
+    keys.reserve(array.size());
+    for (Json::ArrayIndex i = 0; i < array.size(); ++i) {
+        const Json::Value& element = array[i];
+        const auto index = static_cast<std::uint16_t>(i);
+        KeyRecord r;
+        r.fnEntry = {index,
+                     KeyAssignmentCode::FromPacked(json::ToInt64(Member(element, "FnAssignment")))};
+        r.baseEntry = {index,
+                       KeyAssignmentCode::FromPacked(json::ToInt64(Member(element, "Assignment")))};
+        r.defaultEntry = {index, KeyAssignmentCode::FromPacked(
+                                     json::ToInt64(Member(element, "DefaultAssignment")))};
+        keys.push_back(r);
+    }
+    return keys;
+}
+
+void CBasicProfiledata::WriteKeyList(Json::Value& entry, const std::vector<KeyRecord>& keys) {
+    Json::Value& array = json::WritableMember(entry, "KeyList");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        Json::Value* element = json::WritableElement(array, static_cast<Json::ArrayIndex>(i));
+        if (!element) break;
+        json::WritableMember(*element, "Assignment") = keys[i].baseEntry.code.Packed();
+        json::WritableMember(*element, "FnAssignment") = keys[i].fnEntry.code.Packed();
+    }
+}
+
+std::vector<KeyRecord> CBasicProfiledata::GetKeyList() {
+    keyList_ = ReadKeyList(entry_);
+    return keyList_;
+}
+
+void CBasicProfiledata::SetKeyList(const std::vector<KeyRecord>& keys) {
+    keyList_ = keys;
+    WriteKeyList(entry_, keys);
+}
+
+std::vector<KeyRecord> CBasicProfiledata::GetSideKeyList() {
+    sideKeyList_ = ReadKeyList(sideEntry_);
+    return sideKeyList_;
+}
+
+void CBasicProfiledata::SetSideKeyList(const std::vector<KeyRecord>& keys) {
+    sideKeyList_ = keys;
+    WriteKeyList(sideEntry_, keys);
+}
+
+bool CBasicProfiledata::Save() {
+    return WriteEntry(entry_, profilePath_);
+}
+
+bool CBasicProfiledata::WriteEntry(const Json::Value& value, const std::filesystem::path& path) {
+    if (path.empty()) return false;
+    Json::Value document = files_.ParseJsonFile(path);
+    Json::Value& devices = json::WritableMember(document, "Device");
+    Json::Value* slot = json::WritableElement(devices, entryIndex_);
+    if (!slot) return false;
+    *slot = value;
+    return files_.WriteJsonFile(path, document);
+}
+
+bool CBasicProfiledata::SaveSideEntry(const std::filesystem::path& path) {
+    return WriteEntry(sideEntry_, path);
+}
+
+bool CBasicProfiledata::WriteDocument(const Json::Value& value, const std::filesystem::path& path) {
+    return files_.WriteJsonFile(path, value);
+}
+
+}  // namespace korvan::storage
