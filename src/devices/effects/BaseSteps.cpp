@@ -1,0 +1,172 @@
+#include "devices/effects/BaseSteps.h"
+
+#include <algorithm>
+
+#include "devices/effects/Tables.h"
+
+namespace korvan::devices::effects {
+
+namespace {
+
+void Fill(std::span<LedColour> leds, LedColour colour) {
+    std::fill(leds.begin(), leds.end(), colour);
+}
+
+Rgb ChosenColour(const LightRecord& light) {
+    return {light.red, light.green, light.blue};
+}
+
+std::uint8_t Scale(int value, int level) {
+    return static_cast<std::uint8_t>(value * level / 256);
+}
+
+// Toggles the blink state once a half-period has passed; true when it toggled.
+bool FlashToggle(EffectCounters& counters, const LightRecord& light, const TickSource& ticks) {
+    const std::uint32_t now = ticks.NowMs();
+    if (now - counters.lastToggle < FlashHalfPeriodMs(light.speed)) return false;
+    counters.blinkOn = !counters.blinkOn;
+    counters.lastToggle = now;
+    return true;
+}
+
+}  // namespace
+
+void StepBreathing(EffectCounters& counters, const LightRecord& light, std::span<LedColour> leds) {
+    counters.phase = Step(light.direction, 128, counters.phase, 1);
+    if (counters.phase == 0) {
+        counters.hue += 16;
+        if (counters.hue > kWheelTurn) counters.hue = 0;
+    }
+    const Rgb colour = light.colourful ? Wheel(counters.hue) : ChosenColour(light);
+    const auto alpha = Scale(kBreathingCurve[static_cast<std::size_t>(counters.phase)],
+                             BrightnessLevel(light.brightness));
+    Fill(leds, WithAlpha(colour, alpha));
+}
+
+void StepBreathingFourColours(EffectCounters& counters, const LightRecord& light,
+                              std::span<LedColour> leds) {
+    counters.phase = Step(light.direction, 128, counters.phase, 1);
+    if (counters.hue < 0 || counters.hue > 3) counters.hue = 0;
+    if (counters.phase == 0) counters.hue = (counters.hue + 1) % 4;
+    const auto alpha = Scale(kBreathingCurve[static_cast<std::size_t>(counters.phase)],
+                             BrightnessLevel(light.brightness));
+    Fill(leds, WithAlpha(kFixedColours[static_cast<std::size_t>(counters.hue)], alpha));
+}
+
+void StepStatic(const LightRecord& light, std::span<LedColour> leds) {
+    Fill(leds, WithAlpha(ChosenColour(light), BrightnessLevel(light.brightness)));
+}
+
+void StepSpectrum(EffectCounters& counters, const LightRecord& light, std::span<LedColour> leds) {
+    counters.phase = Step(light.direction, kWheelTurn, counters.phase, 1);
+    Fill(leds, WithAlpha(Wheel(counters.phase), BrightnessLevel(light.brightness)));
+}
+
+void StepFlash(EffectCounters& counters, const LightRecord& light, const TickSource& ticks,
+               std::span<LedColour> leds) {
+    if (FlashToggle(counters, light, ticks)) {
+        counters.phase += 16;
+        if (counters.phase >= kWheelTurn || counters.phase < 0) counters.phase = 0;
+    }
+    if (!counters.blinkOn) {
+        StepOff(leds);
+        return;
+    }
+    const Rgb colour = light.colourful ? Wheel(counters.phase) : ChosenColour(light);
+    Fill(leds, WithAlpha(colour, BrightnessLevel(light.brightness)));
+}
+
+void StepFlashFourColours(EffectCounters& counters, const LightRecord& light,
+                          const TickSource& ticks, std::span<LedColour> leds) {
+    if (FlashToggle(counters, light, ticks)) counters.phase += 1;
+    if (counters.phase < 0 || counters.phase > 3) counters.phase = 0;
+    if (!counters.blinkOn) {
+        StepOff(leds);
+        return;
+    }
+    Fill(leds, WithAlpha(kFixedColours[static_cast<std::size_t>(counters.phase)],
+                         BrightnessLevel(light.brightness)));
+}
+
+void StepOff(std::span<LedColour> leds) {
+    Fill(leds, LedColour{});
+}
+
+std::uint8_t DecayedValue(std::uint8_t value, int mode) {
+    int drop = 0;
+    if (mode == 0) {
+        drop = value >= 128  ? 40
+               : value >= 64 ? 30
+               : value >= 32 ? 15
+               : value >= 17 ? 8
+               : value >= 1  ? 1
+                             : 0;
+    } else if (mode == 29) {
+        drop = value >= 144   ? 45
+               : value >= 128 ? 40
+               : value >= 112 ? 35
+               : value >= 96  ? 30
+               : value >= 80  ? 25
+               : value >= 64  ? 20
+               : value >= 32  ? 10
+               : value >= 17  ? 5
+               : value >= 1   ? 1
+                              : 0;
+    } else {
+        drop = value >= 128  ? 40
+               : value >= 64 ? 30
+               : value >= 32 ? 10
+               : value >= 17 ? 8
+               : value >= 1  ? 1
+                             : 0;
+    }
+    return static_cast<std::uint8_t>(std::max(0, value - drop));
+}
+
+void ReactiveState::DecayReactive(int position, int mode) {
+    if (position < 0 || position >= kPositions) return;
+    auto& value = reactive_[static_cast<std::size_t>(position)];
+    value = DecayedValue(value, mode);
+}
+
+void ReactiveState::TriggerReactive() {
+    for (std::size_t i = 0; i < 9; ++i) {
+        if (wavePattern_[i] != 0) reactive_[i] = 255;
+    }
+}
+
+void ReactiveState::TriggerReactiveAll(int count) {
+    const int limit = std::min({count, kPositions, kPatternLength});
+    for (int i = 0; i < limit; ++i) {
+        if (wavePattern_[static_cast<std::size_t>(i)] != 0)
+            reactive_[static_cast<std::size_t>(i)] = 255;
+    }
+}
+
+void ReactiveState::RotateWave(int direction, int length) {
+    length = std::clamp(length, 0, kPatternLength);
+    if (length < 2) return;
+    const auto first = wavePattern_.begin();
+    if (direction != 0) {
+        std::rotate(first, first + (length - 1), first + length);
+    } else {
+        std::rotate(first, first + 1, first + length);
+    }
+}
+
+void ReactiveState::ClearReactive() {
+    reactive_.fill(0);
+    wavePattern_.fill(0);
+}
+
+std::uint8_t ReactiveState::Reactive(int position) const {
+    return position >= 0 && position < kPositions ? reactive_[static_cast<std::size_t>(position)]
+                                                  : 0;
+}
+
+void ReactiveState::SetReactive(int position, std::uint8_t value) {
+    if (position >= 0 && position < kPositions)
+        reactive_[static_cast<std::size_t>(position)] = value;
+}
+
+}  // namespace korvan::devices::effects
