@@ -1,0 +1,55 @@
+#pragma once
+// The device capture thread: every 100 ms, while any supported interface is absent, it lists the
+// HID interfaces, probes those whose path matches an absent slot, marks the slot present and
+// tells the main window (message 3090, sent synchronously); after the first pass it posts the
+// first-pass message once; and it checks that every present interface still exists, marking a
+// lost one absent (message 3091). It never touches a device object.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "devicelink/HidDevice.h"
+#include "devicelink/InterfaceTable.h"
+#include "platform/WorkerThread.h"
+
+namespace korvan::devicelink {
+
+// Where the capture thread's window messages go. Send blocks until the message is handled.
+class ICaptureSink {
+  public:
+    virtual ~ICaptureSink() = default;
+    virtual void Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    virtual void Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+};
+
+class DeviceCapture {
+  public:
+    static constexpr std::chrono::milliseconds kPassInterval{100};
+    static constexpr std::chrono::milliseconds kStopDeadline{1000};
+
+    DeviceCapture(InterfaceTable& table, ICaptureSink& sink, std::uint32_t firstPassMessage,
+                  std::shared_ptr<platform::IHidBackend> backend);
+    ~DeviceCapture();
+    DeviceCapture(const DeviceCapture&) = delete;
+    DeviceCapture& operator=(const DeviceCapture&) = delete;
+
+    bool StartCapture();
+    platform::WorkerThread::StopResult StopCapture(
+        std::chrono::milliseconds deadline = kStopDeadline);
+    bool Running() const { return thread_.Running(); }
+
+    // One pass of the loop; false when the enumeration failed (the thread then ends).
+    bool Pass();
+
+  private:
+    void Probe(const std::string& path);
+
+    InterfaceTable& table_;
+    ICaptureSink& sink_;
+    std::uint32_t firstPassMessage_;
+    HidDevice probe_;
+    bool firstPassPosted_ = false;
+    platform::WorkerThread thread_;
+};
+
+}  // namespace korvan::devicelink

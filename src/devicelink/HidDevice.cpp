@@ -1,0 +1,196 @@
+#include "devicelink/HidDevice.h"
+
+#include <algorithm>
+
+#include "platform/hid/CompositeHidBackend.h"
+#include "platform/hid/DevicePath.h"
+#include "platform/hid/ReportData.h"
+
+namespace korvan::devicelink {
+
+using platform::IoStatus;
+
+HidDevice::HidDevice() : HidDevice(platform::DefaultHidBackend()) {}
+
+HidDevice::HidDevice(std::shared_ptr<platform::IHidBackend> backend)
+    : backend_(std::move(backend)) {}
+
+HidDevice::~HidDevice() {
+    Close();
+}
+
+bool HidDevice::Enumerate() {
+    FreePaths();
+    auto listed = backend_->Enumerate();
+    if (!listed) return false;
+    paths_ = std::move(*listed);
+    return true;
+}
+
+std::optional<std::string> HidDevice::NextPath() {
+    while (nextPath_ < paths_.size()) {
+        const std::string& path = paths_[nextPath_++];
+        if (!path.empty()) return path;
+    }
+    return std::nullopt;
+}
+
+void HidDevice::FreePaths() {
+    paths_.clear();
+    nextPath_ = 0;
+}
+
+std::unique_lock<std::shared_timed_mutex> HidDevice::LockOutTransfers() {
+    std::unique_lock lock(handleMutex_, std::defer_lock);
+    bool woke = false;
+    // One set wakes one waiter; keep setting until every transfer has let go.
+    while (!lock.try_lock_for(std::chrono::milliseconds(2))) {
+        cancelEvent_.Set();
+        woke = true;
+    }
+    if (woke) cancelEvent_.Reset();
+    return lock;
+}
+
+bool HidDevice::Open(const std::string& path, bool read, bool write, bool overlapped,
+                     bool exclusive) {
+    auto lock = LockOutTransfers();
+    CloseLocked();
+    openRead_ = read;
+    openWrite_ = write;
+    openOverlapped_ = overlapped;
+    openExclusive_ = exclusive;
+    if (path.size() > kMaxPathLength) return false;
+    path_ = path;
+    handle_ = backend_->Open(path, platform::OpenAccess{read, write, exclusive});
+    if (!handle_) {
+        path_.clear();
+        return false;
+    }
+    FillDeviceInformation();
+    return true;
+}
+
+void HidDevice::FillDeviceInformation() {
+    collection_ = handle_->Collection();
+    attributes_ = handle_->Attributes();
+    caps_ = collection_->caps;
+    const std::array<std::uint16_t, platform::kReportKinds> lengths = {
+        caps_.inputReportByteLength, caps_.outputReportByteLength, caps_.featureReportByteLength};
+    for (std::size_t k = 0; k < platform::kReportKinds; ++k) {
+        ReportTables& t = reports_[k];
+        t.buffer.assign(lengths[k], 0);
+        t.buttonCaps = collection_->buttonCaps[k];
+        t.valueCaps = collection_->valueCaps[k];
+        t.data.clear();
+        for (const HidButtonCaps& cap : t.buttonCaps) {
+            HidDataItem item;
+            item.isButtonData = true;
+            item.usagePage = cap.usagePage;
+            item.reportId = cap.reportId;
+            item.usageMin = cap.usageMin;
+            item.usageMax = cap.usageMax;
+            const std::size_t range = static_cast<std::size_t>(cap.usageMax - cap.usageMin) + 1;
+            const std::size_t capacity =
+                cap.isArray ? std::min<std::size_t>(range, cap.placement.reportCount) : range;
+            item.usages.assign(capacity, 0);
+            t.data.push_back(std::move(item));
+        }
+        for (const HidValueCaps& cap : t.valueCaps) {
+            for (std::uint32_t usage = cap.usageMin; usage <= cap.usageMax; ++usage) {
+                HidDataItem item;
+                item.usagePage = cap.usagePage;
+                item.reportId = cap.reportId;
+                item.usage = static_cast<std::uint16_t>(usage);
+                t.data.push_back(std::move(item));
+            }
+        }
+    }
+    interfaceNumber_ = platform::PathNumber(path_, "&mi_");
+    collectionNumber_ = platform::PathNumber(path_, "&col");
+}
+
+void HidDevice::CloseLocked() {
+    handle_.reset();
+    collection_.reset();
+    for (ReportTables& t : reports_) t = ReportTables{};
+    caps_ = HidCaps{};
+    attributes_ = HidAttributes{};
+    path_.clear();
+    interfaceNumber_ = 0;
+    collectionNumber_ = 0;
+}
+
+void HidDevice::Close() {
+    auto lock = LockOutTransfers();
+    CloseLocked();
+}
+
+bool HidDevice::IsOpen() const {
+    std::shared_lock lock(handleMutex_);
+    return handle_ != nullptr;
+}
+
+bool HidDevice::Exists(const std::string& path) const {
+    return backend_->Exists(path);
+}
+
+int HidDevice::Read(std::uint8_t* buffer, std::size_t length, std::size_t& transferred,
+                    std::optional<std::chrono::milliseconds> timeout) {
+    transferred = 0;
+    std::shared_lock lock(handleMutex_);
+    if (!handle_ || buffer == nullptr) return 0;
+    readPending_ = true;
+    std::size_t n = 0;
+    const IoStatus status = handle_->Read({buffer, length}, n, timeout, cancelEvent_);
+    if (status == IoStatus::Ok) transferred = n;
+    readPending_ = false;
+    return status == IoStatus::Ok ? 1 : 0;
+}
+
+int HidDevice::Write(const std::uint8_t* buffer, std::size_t length, std::size_t& transferred,
+                     std::optional<std::chrono::milliseconds> timeout) {
+    transferred = 0;
+    std::shared_lock lock(handleMutex_);
+    if (!handle_ || buffer == nullptr) return 0;
+    writePending_ = true;
+    std::size_t n = 0;
+    const IoStatus status = handle_->Write({buffer, length}, n, timeout, cancelEvent_);
+    if (status == IoStatus::Ok) transferred = n;
+    writePending_ = false;
+    return status == IoStatus::Ok ? 1 : 0;
+}
+
+bool HidDevice::UnpackInput() {
+    std::shared_lock lock(handleMutex_);
+    ReportTables& t = Report(ReportKind::Input);
+    if (!collection_ || t.buffer.empty()) return false;
+    const std::span<const std::uint8_t> report(t.buffer);
+    std::vector<std::uint16_t> pressed;
+    for (HidDataItem& item : t.data) {
+        if (item.reportId != report[0]) continue;
+        if (item.isButtonData) {
+            item.status = platform::GetUsages(*collection_, ReportKind::Input, item.usagePage,
+                                              report, pressed);
+            std::size_t count = 0;
+            for (const std::uint16_t usage : pressed) {
+                if (count == item.usages.size()) break;
+                if (usage >= item.usageMin && usage <= item.usageMax) item.usages[count++] = usage;
+            }
+            if (count < item.usages.size()) item.usages[count] = 0;
+            item.usageCount = count;
+        } else {
+            item.status = platform::GetUsageValue(*collection_, ReportKind::Input, item.usagePage,
+                                                  item.usage, report, item.rawValue);
+            if (item.status != HidStatus::Success) return false;
+            std::int32_t scaled = 0;
+            if (platform::GetScaledUsageValue(*collection_, ReportKind::Input, item.usagePage,
+                                              item.usage, report, scaled) == HidStatus::Success)
+                item.scaledValue = scaled;
+        }
+        item.isDataSet = true;
+    }
+    return true;
+}
+
+}  // namespace korvan::devicelink

@@ -1,0 +1,125 @@
+#pragma once
+// The supported HID interfaces (11 rows: command and event collections of the keyboard and the
+// mouse on cable and receiver, the mouse pad, the headset), the InterfaceSlot list the capture
+// thread marks present or absent, the slot queries the main window uses, and the device-kind
+// table that says how each product's device object is built.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvan::devicelink {
+
+// Interface kinds.
+inline constexpr std::uint16_t kKindKeyboard = 1;
+inline constexpr std::uint16_t kKindMouse = 2;
+inline constexpr std::uint16_t kKindMousePad = 3;
+inline constexpr std::uint16_t kKindMouseReceiver = 6;
+inline constexpr std::uint16_t kKindHeadset = 7;
+inline constexpr std::uint16_t kKindKeyboardReceiver = 9;
+
+inline constexpr std::uint16_t kRoleCommand = 0;
+inline constexpr std::uint16_t kRoleEvent = 255;
+
+// Messages of the capture thread to the main window.
+inline constexpr std::uint32_t kMsgInterfacePresent = 3090;
+inline constexpr std::uint32_t kMsgInterfaceLost = 3091;
+
+struct InterfaceSlot {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint16_t interfaceNumber = 0;
+    std::uint16_t collectionNumber = 0;
+    std::uint16_t kind = 0;
+    std::uint16_t role = 0;
+    std::uint16_t present = 0;
+    std::uint16_t usagePage = 0;
+    std::uint16_t usage = 0;
+    std::uint16_t hasPartner = 0;
+    std::uint16_t partner = 0;
+    std::string path;
+
+    // Identity: everything but presence, partner data and path.
+    friend bool operator==(const InterfaceSlot& a, const InterfaceSlot& b) {
+        return a.vendorId == b.vendorId && a.productId == b.productId &&
+               a.interfaceNumber == b.interfaceNumber && a.collectionNumber == b.collectionNumber &&
+               a.kind == b.kind && a.role == b.role && a.usagePage == b.usagePage &&
+               a.usage == b.usage;
+    }
+};
+
+inline constexpr std::size_t kInterfaceCount = 11;
+
+// The table rows, all absent with empty paths.
+const std::array<InterfaceSlot, kInterfaceCount>& SupportedInterfaces();
+
+bool IsReceiverKind(std::uint16_t kind);
+bool IsCableKind(std::uint16_t kind);  // keyboard or mouse over its cable
+
+// The slot list shared by the capture thread (which marks presence) and the main window (which
+// reads it, mostly while handling the capture thread's synchronous messages). Every access is
+// under one lock; readers get copies.
+class InterfaceTable {
+  public:
+    InterfaceTable();
+
+    std::size_t Size() const { return kInterfaceCount; }
+    InterfaceSlot Slot(std::size_t index) const;
+    std::vector<InterfaceSlot> Snapshot() const;
+    bool AnyAbsent() const;
+
+    // Index of the first row with these values, or -1.
+    int FindSlot(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t kind,
+                 std::uint16_t role) const;
+    // The partner slot index (the row's partner field).
+    int PartnerOf(std::size_t index) const;
+    // The slot has a partner, the partner is present with a path, and it names this slot back.
+    bool BothRoutesPresent(std::size_t index) const;
+    // Index of the slot equal to a device object's identity, or -1.
+    int IndexOf(const InterfaceSlot& identity) const;
+
+    // Capture thread: claims the first absent slot with an empty path equal on vendor, product,
+    // interface, collection, usage page and usage; returns its index.
+    std::optional<std::size_t> ClaimAbsent(std::uint16_t vendorId, std::uint16_t productId,
+                                           std::uint16_t interfaceNumber,
+                                           std::uint16_t collectionNumber, std::uint16_t usagePage,
+                                           std::uint16_t usage, const std::string& path);
+    // Whether a path's four numbers match some row and some absent slot with an empty path.
+    bool WantsPath(std::uint16_t vendorId, std::uint16_t productId, std::uint32_t interfaceNumber,
+                   std::uint32_t collectionNumber) const;
+    // Present slots with their paths.
+    std::vector<std::pair<std::size_t, std::string>> PresentPaths() const;
+    void MarkAbsent(std::size_t index);
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<InterfaceSlot> slots_;
+};
+
+// How a device object and its page are built per product.
+struct DeviceKindRow {
+    std::string_view name;
+    std::uint16_t vendorId;
+    std::uint16_t productId;
+    std::uint16_t kind;
+    std::string_view pageLayout;
+    int keyButtons;
+    int lightButtons;
+    bool batteryView;
+};
+
+inline constexpr std::string_view kSelectorTabLayout = "XML\\CustomControlXML\\DeviceOption.xml";
+inline constexpr std::string_view kSelectorTabContainer = "tab_header_device";
+inline constexpr std::string_view kPowerViewContainer = "device_power_switch";
+inline constexpr std::string_view kPowerViewLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
+inline constexpr std::string_view kLightLibraryName = "kuvex_light";
+
+const std::array<DeviceKindRow, 4>& DeviceKinds();
+// The row for a product and kind; receiver kinds have none (they use their partner's).
+const DeviceKindRow* FindDeviceKind(std::uint16_t vendorId, std::uint16_t productId,
+                                    std::uint16_t kind);
+
+}  // namespace korvan::devicelink

@@ -1,0 +1,57 @@
+#include "platform/hid/CompositeHidBackend.h"
+
+#include "platform/hid/DevsimBridgeBackend.h"
+#include "platform/hid/HidrawBackend.h"
+
+namespace korvan::platform {
+
+CompositeHidBackend::CompositeHidBackend(std::vector<std::shared_ptr<IHidBackend>> backends)
+    : backends_(std::move(backends)) {}
+
+std::optional<std::vector<std::string>> CompositeHidBackend::Enumerate() {
+    std::vector<std::string> paths;
+    bool any = backends_.empty();
+    for (const auto& backend : backends_) {
+        if (auto listed = backend->Enumerate()) {
+            any = true;
+            paths.insert(paths.end(), listed->begin(), listed->end());
+        }
+    }
+    if (!any) return std::nullopt;
+    return paths;
+}
+
+IHidBackend* CompositeHidBackend::OwnerOf(std::string_view path) const {
+    for (const auto& backend : backends_)
+        if (backend->Owns(path)) return backend.get();
+    return nullptr;
+}
+
+bool CompositeHidBackend::Owns(std::string_view path) const {
+    return OwnerOf(path) != nullptr;
+}
+
+std::unique_ptr<IHidHandle> CompositeHidBackend::Open(const std::string& path, OpenAccess access) {
+    IHidBackend* owner = OwnerOf(path);
+    return owner ? owner->Open(path, access) : nullptr;
+}
+
+bool CompositeHidBackend::Exists(const std::string& path) {
+    IHidBackend* owner = OwnerOf(path);
+    return owner && owner->Exists(path);
+}
+
+std::optional<HidInterfaceInfo> CompositeHidBackend::Describe(const std::string& path) {
+    IHidBackend* owner = OwnerOf(path);
+    return owner ? owner->Describe(path) : std::nullopt;
+}
+
+std::shared_ptr<IHidBackend> DefaultHidBackend() {
+    static const std::shared_ptr<IHidBackend> backend =
+        std::make_shared<CompositeHidBackend>(std::vector<std::shared_ptr<IHidBackend>>{
+            std::make_shared<HidrawBackend>(),
+            std::make_shared<DevsimBridgeBackend>(DevsimBridgeBackend::DefaultFolder())});
+    return backend;
+}
+
+}  // namespace korvan::platform

@@ -1,0 +1,31 @@
+#pragma once
+// Several HID backends seen as one: the listing joins theirs, every other call goes to the
+// backend that owns the path. DefaultHidBackend() is hidraw beside the device simulator bridge.
+#include <memory>
+#include <vector>
+
+#include "platform/hid/HidBackend.h"
+
+namespace korvan::platform {
+
+class CompositeHidBackend final : public IHidBackend {
+  public:
+    explicit CompositeHidBackend(std::vector<std::shared_ptr<IHidBackend>> backends);
+
+    // Fails only when every backend failed to list.
+    std::optional<std::vector<std::string>> Enumerate() override;
+    bool Owns(std::string_view path) const override;
+    std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) override;
+    bool Exists(const std::string& path) override;
+    std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
+
+  private:
+    IHidBackend* OwnerOf(std::string_view path) const;
+
+    std::vector<std::shared_ptr<IHidBackend>> backends_;
+};
+
+// The process's backend for real use: hidraw and the simulator bridge. Created on first use.
+std::shared_ptr<IHidBackend> DefaultHidBackend();
+
+}  // namespace korvan::platform

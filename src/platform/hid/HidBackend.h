@@ -1,0 +1,85 @@
+#pragma once
+// The seam between the device link and the operating system's HID interfaces. A backend lists
+// the present interfaces (one path per top-level collection), opens one into a handle that knows
+// its attributes and capabilities and moves whole reports with a timeout and a cancel event, and
+// tells whether an interface is still there. Backends: hidraw, in-process virtual devices, and
+// the device simulator bridge; CompositeHidBackend joins several.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Event.h"
+#include "platform/hid/HidTypes.h"
+#include "platform/hid/ReportDescriptor.h"
+
+namespace korvan::platform {
+
+enum class IoStatus { Ok, TimedOut, Cancelled, Failed };
+
+// Access and sharing of an open handle. Exclusive shares the interface for reading only: while
+// such a handle is open nobody else may open it for writing, and it cannot be opened at all while
+// another handle writes.
+struct OpenAccess {
+    bool read = false;
+    bool write = false;
+    bool exclusive = false;
+};
+
+struct HidInterfaceInfo {
+    HidAttributes attributes;
+    TopLevelCollection collection;
+};
+
+class IHidHandle {
+  public:
+    virtual ~IHidHandle() = default;
+    virtual const HidAttributes& Attributes() const = 0;
+    virtual const TopLevelCollection& Collection() const = 0;
+    // Reads the next input report of this collection, id byte first (0 for unnumbered reports),
+    // zero-filled up to the collection's input report length. nullopt timeout: no limit. The
+    // cancel event is consumed when it ends the wait.
+    virtual IoStatus Read(std::span<std::uint8_t> buffer, std::size_t& transferred,
+                          std::optional<std::chrono::milliseconds> timeout, Event& cancel) = 0;
+    // Writes one output report, id byte first; a shorter report is zero-filled up to the
+    // collection's output report length.
+    virtual IoStatus Write(std::span<const std::uint8_t> report, std::size_t& transferred,
+                           std::optional<std::chrono::milliseconds> timeout, Event& cancel) = 0;
+};
+
+class IHidBackend {
+  public:
+    virtual ~IHidBackend() = default;
+    // Paths of every present interface; nullopt when the listing itself failed.
+    virtual std::optional<std::vector<std::string>> Enumerate() = 0;
+    // True when the path is one of this backend's.
+    virtual bool Owns(std::string_view path) const = 0;
+    // nullptr when the interface is gone, access is refused or its descriptor is unusable.
+    virtual std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) = 0;
+    // Whether the interface is still attached (an open with no access rights).
+    virtual bool Exists(const std::string& path) = 0;
+    // Attributes and capabilities without opening the interface for transfers (listings).
+    virtual std::optional<HidInterfaceInfo> Describe(const std::string& path) = 0;
+};
+
+// Places a report read from a device into a caller's buffer the way a HID read returns it: the
+// report padded with zeros to the collection's input length, cut to the buffer. False when the
+// report does not belong to the collection (another collection's report id).
+bool DeliverInputReport(const TopLevelCollection& collection, std::span<const std::uint8_t> report,
+                        std::span<std::uint8_t> buffer, std::size_t& transferred);
+
+// The bytes to send for an output report: nullopt when the collection has no output report of
+// that id; otherwise the report zero-filled to the collection's output report length.
+std::optional<std::vector<std::uint8_t>> PrepareOutputReport(const TopLevelCollection& collection,
+                                                             std::span<const std::uint8_t> report);
+
+// Picks the top-level collection a path names: "&col" N is the N-th in descriptor order; a path
+// without the marker names the interface's only collection.
+const TopLevelCollection* CollectionForPath(const std::vector<TopLevelCollection>& collections,
+                                            std::string_view path);
+
+}  // namespace korvan::platform
