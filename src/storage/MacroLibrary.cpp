@@ -77,7 +77,8 @@ void MacroLibrary::LoadMacroList() {
     macroNames_.clear();
     selected_ = -1;
     if (folder_.empty()) return;
-    const Json::Value& info = Member(ReadList(), "MacroInfo");
+    const Json::Value list = ReadList();
+    const Json::Value& info = Member(list, "MacroInfo");
     if (!info.isArray()) return;
     for (const Json::Value& e : info) {
         entries_.push_back(
@@ -101,7 +102,8 @@ std::string MacroLibrary::SelectedMacroName() const {
 Json::Value MacroLibrary::ReadMacroEvents(const std::string& id) const {
     const std::filesystem::path file = MacroFile(id);
     if (file.empty()) return Json::Value(Json::arrayValue);
-    const Json::Value& events = Member(files_.ParseJsonFile(file), "Events");
+    const Json::Value document = files_.ParseJsonFile(file);
+    const Json::Value& events = Member(document, "Events");
     return events.isArray() ? events : Json::Value(Json::arrayValue);
 }
 

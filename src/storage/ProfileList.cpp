@@ -114,7 +114,8 @@ bool ProfileList::SelectProfile(int index) {
 }
 
 int ProfileList::GetProfileCount() {
-    const Json::Value& profiles = Profiles(ReadList());
+    const Json::Value list = ReadList();
+    const Json::Value& profiles = Profiles(list);
     return profiles.isArray() ? static_cast<int>(profiles.size()) : 0;
 }
 

@@ -54,7 +54,8 @@ void RecoilData::EnsureFiles() {
 }
 
 Json::Value RecoilData::ReadEvents(int gun) const {
-    const Json::Value& events = Member(files_.ParseJsonFile(GunFile(gun)), "Events");
+    const Json::Value document = files_.ParseJsonFile(GunFile(gun));
+    const Json::Value& events = Member(document, "Events");
     return events.isArray() ? events : Json::Value(Json::arrayValue);
 }
 
