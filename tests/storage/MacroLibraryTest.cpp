@@ -1,0 +1,227 @@
+#include "storage/MacroLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "storage/ProfileList.h"
+#include "storage/Profiledata.h"
+
+namespace korvan::storage {
+namespace {
+
+using test::TempFolder;
+
+class MacroLibraryTest : public ::testing::Test {
+  protected:
+    MacroLibraryTest() { library.SetFolder(device.Path()); }
+
+    void Seed(const std::vector<std::string>& names) {
+        Json::Value doc;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            doc["MacroInfo"][static_cast<int>(i)]["MacroName"] = names[i];
+            doc["MacroInfo"][static_cast<int>(i)]["Guid"] = "m" + std::to_string(i);
+            device.Write("m" + std::to_string(i) + ".mac", R"({"Events":[],"Version":64})");
+        }
+        device.Write("macro.config", JsonFileHelper::StyledText(doc));
+        library.LoadMacroList();
+    }
+    Json::Value ListFile() const { return device.Read("macro.config"); }
+
+    TempFolder device;
+    MacroLibrary library;
+};
+
+TEST_F(MacroLibraryTest, MissingOrBrokenListIsEmptyLibrary) {
+    for (const char* text : {"", "oops", R"({"MacroInfo":{"a":1}})"}) {
+        if (*text) device.Write("macro.config", text);
+        library.LoadMacroList();
+        EXPECT_TRUE(library.Entries().empty()) << text;
+        EXPECT_EQ(library.GetSelectedMacro(), -1);
+    }
+}
+
+TEST_F(MacroLibraryTest, NewMacroNameIgnoresCaseAndIsSelected) {
+    Seed({"macro_1", "MACRO_2"});
+    EXPECT_EQ(library.NewMacro(), "macro_3");
+    EXPECT_EQ(library.GetSelectedMacro(), 2);
+    const Json::Value file = ListFile();
+    EXPECT_EQ(file["MacroInfo"][2]["MacroName"].asString(), "macro_3");
+    EXPECT_EQ(file["MacroInfo"][2]["Guid"].asString(), library.Entries()[2].id);
+    EXPECT_EQ(library.SelectedMacroName(), "macro_3");
+    EXPECT_TRUE(library.SelectedMacroEvents().empty());  // no macro file yet
+    EXPECT_EQ(library.GetMacroNames().size(), 3u);
+}
+
+TEST_F(MacroLibraryTest, FiftyMacrosAtMost) {
+    Seed({});
+    for (int i = 0; i < MacroLibrary::kMaxMacros; ++i) ASSERT_FALSE(library.NewMacro().empty());
+    EXPECT_EQ(library.NewMacro(), "");
+    TempFolder outside;
+    EXPECT_EQ(library.ImportMacro(outside.Write("X.mac", "{}")), "");
+    EXPECT_EQ(ListFile()["MacroInfo"].size(), 50u);
+}
+
+TEST_F(MacroLibraryTest, ImportSuffixesPileUpAndBytesAreCopied) {
+    Seed({"Combo", "Combo_1"});
+    TempFolder outside;
+    const std::string bytes = R"({"MacroName":"Other","Guid":"../x","Events":[{"Action":"down"}]})";
+    EXPECT_EQ(library.ImportMacro(outside.Write("Combo.mac", bytes)), "Combo_1_2");
+    EXPECT_EQ(library.GetSelectedMacro(), 2);
+    const std::string id = library.Entries()[2].id;
+    EXPECT_EQ(ReadFileBytes(device.Path() / (id + ".mac")), bytes);
+    EXPECT_EQ(library.SelectedMacroEvents().size(), 1u);
+    EXPECT_EQ(library.ImportMacro(""), "");
+    ASSERT_TRUE(library.ExportMacro(outside.Path() / "out.mac"));
+    EXPECT_EQ(ReadFileBytes(outside.Path() / "out.mac"), bytes);
+}
+
+TEST_F(MacroLibraryTest, RenameRules) {
+    Seed({"A", "B"});
+    EXPECT_EQ(library.RenameMacro("C").index, -1);  // nothing selected
+    library.SelectMacro(1);
+    EXPECT_EQ(library.RenameMacro("  ").result, "IsEmpty");
+    EXPECT_EQ(library.RenameMacro("  ").index, -1);
+    const MacroRenameOutcome own = library.RenameMacro("b");
+    EXPECT_EQ(own.result, "");
+    EXPECT_EQ(own.index, 1);
+    EXPECT_EQ(library.RenameMacro("a").result, "");
+    const MacroRenameOutcome renamed = library.RenameMacro("Burst");
+    EXPECT_EQ(renamed.result, "Burst");
+    EXPECT_EQ(renamed.index, 1);
+    EXPECT_EQ(ListFile()["MacroInfo"][1]["MacroName"].asString(), "Burst");
+    EXPECT_EQ(library.GetMacroNames()[1], "Burst");
+}
+
+TEST_F(MacroLibraryTest, DeleteRemovesFileAndListEntry) {
+    Seed({"A", "B", "C"});
+    EXPECT_EQ(library.DeleteMacro(), -1);
+    library.SelectMacro(1);
+    EXPECT_EQ(library.DeleteMacro(), 1);
+    EXPECT_FALSE(std::filesystem::exists(device.Path() / "m1.mac"));
+    EXPECT_EQ(library.GetSelectedMacro(), 0);
+    const Json::Value file = ListFile();
+    ASSERT_EQ(file["MacroInfo"].size(), 2u);
+    EXPECT_EQ(file["MacroInfo"][1]["MacroName"].asString(), "C");
+}
+
+TEST_F(MacroLibraryTest, UnsafeGuidIsNeverFollowed) {
+    TempFolder outside;
+    const auto victim = outside.Write("victim.mac", "keep");
+    Json::Value doc;
+    doc["MacroInfo"][0]["MacroName"] = "Evil";
+    doc["MacroInfo"][0]["Guid"] =
+        (std::filesystem::relative(outside.Path(), device.Path()) / "victim").string();
+    device.Write("macro.config", JsonFileHelper::StyledText(doc));
+    library.LoadMacroList();
+    library.SelectMacro(0);
+    std::vector<MacroRow> rows{{"5", R"({"Action":"down","Button":4,"Type":1})"}};
+    EXPECT_FALSE(library.SaveMacro(rows));
+    EXPECT_FALSE(library.ExportMacro(outside.Path() / "out.mac"));
+    EXPECT_TRUE(library.SelectedMacroEvents().empty());
+    EXPECT_EQ(library.DeleteMacro(), 0);
+    EXPECT_EQ(ReadFileBytes(victim), "keep");
+}
+
+TEST_F(MacroLibraryTest, SaveMacroRows) {
+    Seed({"A"});
+    library.SelectMacro(0);
+    std::vector<MacroRow> rows{
+        {"", R"({"Action":"down","Button":4,"Type":10,"Delay":"1"})"},
+        {"300ms", R"({"Action":"up","Button":4,"Type":10})"},
+        {"7", "not json"},
+        {"8", ""},
+        {"9", R"({"Action":"down","Button":5,"Type":10})"},
+    };
+    ASSERT_TRUE(library.SaveMacro(rows));
+    EXPECT_EQ(rows[0].delay, "0");
+    EXPECT_EQ(JsonFileHelper::ParseText(rows[1].event)["Delay"].asString(), "300");
+    const Json::Value file = device.Read("m0.mac");
+    EXPECT_EQ(file["Version"].asInt(), 64);
+    EXPECT_EQ(file["MacroName"].asString(), "A");
+    EXPECT_EQ(file["Guid"].asString(), "m0");
+    ASSERT_EQ(file["Events"].size(), 2u);  // the empty row ends the list
+    EXPECT_EQ(file["Events"][0]["Delay"].asString(), "0");
+    EXPECT_EQ(file["Events"][1]["Delay"].asString(), "300");
+}
+
+TEST(MacroEventTest, EncodeEvent) {
+    struct Case {
+        const char* event;
+        std::array<std::uint8_t, 4> bytes;
+    };
+    const Case cases[] = {
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x8A, 0x04}},
+        {R"({"Action":"up","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x0A, 0x04}},
+        {R"({"Action":"down","Button":1,"Type":1,"Delay":10})", {0x0A, 0x00, 0x81, 0x01}},
+        {R"({"Action":"up","Button":7,"Type":5,"Delay":65535})", {0xFF, 0xFF, 0x05, 0x07}},
+        {R"({"Action":5,"Button":"x","Type":[1]})", {0x00, 0x00, 0x00, 0x00}},
+        {"null", {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MacroLibrary::EncodeEvent(JsonFileHelper::ParseText(c.event)), c.bytes)
+            << c.event;
+    }
+}
+
+KeyRecord Key(int index, KeyAssignmentCode base, KeyAssignmentCode fn) {
+    const auto i = static_cast<std::uint16_t>(index);
+    return {{i, fn}, {i, base}, {i, {0x20, 0, static_cast<std::uint8_t>(4 + index)}}};
+}
+
+TEST(MacroRepairTest, DeletedMacroReferencesTakeDefaultsAndLaterOnesMoveDown) {
+    std::vector<KeyRecord> keys{Key(0, {0x70, 2, 1}, {}), Key(1, {0x70, 1, 0}, {0x71, 1, 5}),
+                                Key(2, {0x71, 0, 3}, {}), Key(3, {0x20, 1, 1}, {0x70, 3, 0})};
+    EXPECT_TRUE(KeyListUsesMacro(keys, 1));
+    EXPECT_FALSE(KeyListUsesMacro(keys, 5));
+    EXPECT_TRUE(RepairMacroReferences(keys, 1));
+    EXPECT_EQ(keys[0].baseEntry.code, (KeyAssignmentCode{0x70, 1, 1}));
+    EXPECT_EQ(keys[1].baseEntry, keys[1].defaultEntry);
+    EXPECT_EQ(keys[1].fnEntry, keys[1].defaultEntry);
+    EXPECT_EQ(keys[2].baseEntry.code, (KeyAssignmentCode{0x71, 0, 3}));
+    EXPECT_EQ(keys[3].baseEntry.code, (KeyAssignmentCode{0x20, 1, 1}));
+    EXPECT_EQ(keys[3].fnEntry.code, (KeyAssignmentCode{0x70, 2, 0}));
+    std::vector<KeyRecord> untouched{Key(0, {0x70, 0, 0}, {})};
+    EXPECT_FALSE(RepairMacroReferences(untouched, 1));
+}
+
+TEST(MacroRepairTest, EveryOtherProfileOfTheDeviceIsRepaired) {
+    TempFolder device;
+    TempFolder defaults;
+    const auto defaultFile = defaults.Write("keyboard.Json", R"({"Device":[{}]})");
+    ProfileList profiles;
+    profiles.SetFolders(device.Path(), defaultFile);
+    Json::Value list;
+    for (int p = 0; p < 3; ++p) {
+        const std::string id = "p" + std::to_string(p);
+        list["profilelist"][p]["profilename"] = id;
+        list["profilelist"][p]["profileUUID"] = id;
+        Json::Value doc;
+        Json::Value& keys = doc["Device"][0]["KeyList"];
+        for (int m = 0; m < 3; ++m) {
+            keys[m]["Assignment"] = 0x700000 | m << 8;
+            keys[m]["FnAssignment"] = 0;
+            keys[m]["DefaultAssignment"] = 0x200004 + m;
+        }
+        doc["profilename"] = id;
+        device.Write(id + ".Json", JsonFileHelper::StyledText(doc));
+    }
+    list["profileselect"] = 0;
+    device.Write("ProfileList.ini", JsonFileHelper::StyledText(list));
+    profiles.InitProfiles();
+    CBasicProfiledata data;
+    data.SetDefaultPath(defaultFile);
+    EXPECT_EQ(RepairMacroReferencesInProfiles(profiles, data, 1), 2);
+    for (const char* name : {"p1.Json", "p2.Json"}) {
+        const Json::Value doc = device.Read(name);
+        const Json::Value& keys = doc["Device"][0]["KeyList"];
+        EXPECT_EQ(keys[0]["Assignment"].asInt(), 0x700000);
+        EXPECT_EQ(keys[1]["Assignment"].asInt(), 0x200005);
+        EXPECT_EQ(keys[2]["Assignment"].asInt(), 0x700100);
+        EXPECT_EQ(doc["profilename"].asString(), std::string(name, 2));
+    }
+    // The selected profile is the device's own: left to the caller.
+    EXPECT_EQ(device.Read("p0.Json")["Device"][0]["KeyList"][1]["Assignment"].asInt(), 0x700100);
+}
+
+}  // namespace
+}  // namespace korvan::storage
