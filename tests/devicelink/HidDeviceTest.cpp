@@ -1,0 +1,236 @@
+#include "devicelink/HidDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "TestDevices.h"
+#include "platform/hid/DevicePath.h"
+
+namespace korvan::devicelink {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::VirtualHidBackend;
+using platform::VirtualHidDevice;
+using testing::Bytes;
+
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<VirtualHidDevice> CommandCollection(std::uint16_t pid = 0x5055) {
+    return std::make_shared<VirtualHidDevice>(platform::InterfaceName(0x320F, pid, 1, 4),
+                                              HidAttributes{0x320F, pid, 0x0105},
+                                              testing::kVendorInterface);
+}
+
+TEST(HidDevicePath, MarkersAreReadWithoutRegardToCase) {
+    const struct {
+        const char* path;
+        std::uint32_t interfaceNumber, collectionNumber;
+    } cases[] = {
+        {"\\\\?\\HID#VID_320F&PID_5055&MI_01&COL02#7&1&0&0000", 1, 2},
+        {"\\\\?\\hid#vid_320f&pid_5055&mi_0a&col04#x", 0x0A, 4},
+        {"\\\\?\\hid#vid_046d&pid_c077#7&1875dbae", 0, 0},
+        {"hid#vid_320f&mi_", 0, 0},
+    };
+    auto backend = std::make_shared<VirtualHidBackend>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string name = c.path;
+        const bool collections = c.collectionNumber != 0;
+        auto device = std::make_shared<VirtualHidDevice>(
+            name, HidAttributes{0x320F, 0x5055, 1},
+            collections ? testing::kVendorInterface : testing::kHeadsetInterface);
+        backend->Add(device);
+        HidDevice hid(backend);
+        ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
+        EXPECT_EQ(hid.interfaceNumber(), c.interfaceNumber);
+        EXPECT_EQ(hid.collectionNumber(), c.collectionNumber);
+    }
+}
+
+TEST(HidDevice, EnumerationGrowsPastEightAndSkipsNothing) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    std::vector<std::string> expected;
+    for (std::uint16_t i = 0; i < 9; ++i) {
+        auto device = CommandCollection(static_cast<std::uint16_t>(0x1000 + i));
+        expected.push_back(device->Path());
+        backend->Add(device);
+    }
+    HidDevice hid(backend);
+    ASSERT_TRUE(hid.Enumerate());
+    EXPECT_EQ(hid.pathCount(), 9u);
+    std::vector<std::string> seen;
+    while (auto path = hid.NextPath()) seen.push_back(*path);
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(hid.NextPath());
+    EXPECT_TRUE(hid.Enumerate());  // the cursor starts over
+    EXPECT_EQ(hid.NextPath(), expected.front());
+
+    backend->SetEnumerationFails(true);
+    EXPECT_FALSE(hid.Enumerate());
+    EXPECT_EQ(hid.pathCount(), 0u);
+}
+
+TEST(HidDevice, OpenFillsCapabilitiesBuffersAndTables) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto device = CommandCollection();
+    backend->Add(device);
+    HidDevice hid(backend);
+    EXPECT_FALSE(hid.Open("virtual:nothing-here", true, true, true, false));
+    EXPECT_FALSE(hid.IsOpen());
+    ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
+    EXPECT_EQ(hid.path(), device->Path());
+    EXPECT_EQ(hid.attributes().vendorId, 0x320F);
+    EXPECT_EQ(hid.attributes().versionNumber, 0x0105);
+    EXPECT_EQ(hid.caps().usagePage, 0xFF1C);
+    EXPECT_EQ(hid.caps().usage, 0x92);
+    EXPECT_EQ(hid.inputBuffer().size(), 64u);
+    EXPECT_EQ(hid.outputBuffer().size(), 64u);
+    EXPECT_TRUE(hid.featureBuffer().empty());
+    EXPECT_EQ(hid.interfaceNumber(), 1u);
+    EXPECT_EQ(hid.collectionNumber(), 4u);
+    hid.Close();
+    EXPECT_FALSE(hid.IsOpen());
+    EXPECT_TRUE(hid.inputBuffer().empty());
+    EXPECT_TRUE(hid.path().empty());
+    EXPECT_FALSE(hid.Open(std::string(300, 'x'), true, true, true, false));  // too long a path
+}
+
+TEST(HidDevice, ExclusiveOpenSharesForReadingOnly) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto device = CommandCollection();
+    backend->Add(device);
+    HidDevice owner(backend), reader(backend), writer(backend);
+    ASSERT_TRUE(owner.Open(device->Path(), true, true, true, true));
+    EXPECT_TRUE(reader.Open(device->Path(), true, false, true, false));
+    EXPECT_FALSE(writer.Open(device->Path(), true, true, true, false));
+    EXPECT_TRUE(owner.Exists(device->Path()));
+    owner.Close();
+    EXPECT_TRUE(writer.Open(device->Path(), true, true, true, false));
+    // And an exclusive open is refused while someone writes.
+    EXPECT_FALSE(owner.Open(device->Path(), true, true, true, true));
+}
+
+TEST(HidDevice, ReadTimesOutWhenTheDeviceSendsNothing) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto device = CommandCollection();
+    backend->Add(device);
+    HidDevice hid(backend);
+    ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
+    std::size_t transferred = 99;
+    const auto start = Clock::now();
+    EXPECT_EQ(hid.Read(hid.inputBuffer().data(), 64, transferred, 200ms), 0);
+    EXPECT_GE(Clock::now() - start, 200ms);
+    EXPECT_EQ(transferred, 0u);
+    EXPECT_FALSE(hid.readPending());
+    // A report that arrives later is read by the next call.
+    device->PushInput(Bytes(64, 0x04));
+    EXPECT_EQ(hid.Read(hid.inputBuffer().data(), 64, transferred, 1000ms), 1);
+    EXPECT_EQ(transferred, 64u);
+}
+
+TEST(HidDevice, CloseWakesAReadWithoutTimeLimit) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto device = CommandCollection();
+    backend->Add(device);
+    HidDevice hid(backend);
+    ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
+    auto reader = std::async(std::launch::async, [&] {
+        std::uint8_t buffer[64];
+        std::size_t transferred = 0;
+        return hid.Read(buffer, sizeof buffer, transferred, std::nullopt);
+    });
+    while (!hid.readPending()) std::this_thread::yield();
+    const auto start = Clock::now();
+    hid.Close();
+    // Within the listener stop budget.
+    ASSERT_EQ(reader.wait_for(500ms), std::future_status::ready);
+    EXPECT_EQ(reader.get(), 0);
+    EXPECT_LT(Clock::now() - start, 500ms);
+    // The cancellation does not linger: the record works again after a reopen.
+    ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
+    device->PushInput(Bytes(64, 0x04));
+    std::size_t transferred = 0;
+    EXPECT_EQ(hid.Read(hid.inputBuffer().data(), 64, transferred, 1000ms), 1);
+}
+
+TEST(HidDevice, UnplugFailsTransfersAndTheExistenceCheck) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto device = CommandCollection();
+    backend->Add(device);
+    HidDevice hid(backend);
+    ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
+    auto reader = std::async(std::launch::async, [&] {
+        std::uint8_t buffer[64];
+        std::size_t transferred = 0;
+        return hid.Read(buffer, sizeof buffer, transferred, std::nullopt);
+    });
+    while (!hid.readPending()) std::this_thread::yield();
+    device->Unplug();
+    ASSERT_EQ(reader.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(reader.get(), 0);
+    Bytes frame(64, 0);
+    frame[0] = 0x04;
+    std::size_t transferred = 0;
+    EXPECT_EQ(hid.Write(frame.data(), frame.size(), transferred, 100ms), 0);
+    EXPECT_FALSE(hid.Exists(device->Path()));
+    EXPECT_FALSE(hid.Open(device->Path(), true, false, true, false));
+}
+
+TEST(HidDevice, WriteRefusesAReportTheCollectionDoesNotHave) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto device = CommandCollection();
+    backend->Add(device);
+    HidDevice hid(backend);
+    ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
+    Bytes frame(64, 0);
+    std::size_t transferred = 0;
+    frame[0] = 0x01;  // the keyboard collection's id
+    EXPECT_EQ(hid.Write(frame.data(), frame.size(), transferred, 100ms), 0);
+    frame[0] = 0x04;
+    EXPECT_EQ(hid.Write(frame.data(), frame.size(), transferred, 100ms), 1);
+    EXPECT_EQ(transferred, 64u);
+    ASSERT_TRUE(hid.Open(device->Path(), true, false, true, false));  // read-only probe
+    EXPECT_EQ(hid.Write(frame.data(), frame.size(), transferred, 100ms), 0);
+}
+
+TEST(HidDevice, UnpackInputFillsButtonAndValueItems) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto events = std::make_shared<VirtualHidDevice>(platform::InterfaceName(0x320F, 0x5055, 1, 3),
+                                                     HidAttributes{0x320F, 0x5055, 1},
+                                                     testing::kVendorInterface);
+    auto command = CommandCollection();
+    backend->Add(events);
+    backend->Add(command);
+
+    HidDevice listener(backend);
+    ASSERT_TRUE(listener.Open(events->Path(), true, true, true, false));
+    ASSERT_EQ(listener.inputDataCount(), 1u);
+    events->PushInput({0x03, 0x01, 0x04});  // event code 1025
+    std::size_t transferred = 0;
+    ASSERT_EQ(listener.Read(listener.inputBuffer().data(), listener.caps().inputReportByteLength,
+                            transferred, 1000ms),
+              1);
+    ASSERT_TRUE(listener.UnpackInput());
+    const HidDataItem& item = listener.inputData()[0];
+    EXPECT_TRUE(item.isButtonData);
+    EXPECT_TRUE(item.isDataSet);
+    ASSERT_EQ(item.usageCount, 1u);
+    EXPECT_EQ(item.usages[0], 1025);
+
+    // The command collection: one value item per usage; a short report is refused.
+    HidDevice values(backend);
+    ASSERT_TRUE(values.Open(command->Path(), true, true, true, false));
+    ASSERT_EQ(values.inputDataCount(), 1u);
+    command->PushInput({0x04, 0x2A});
+    ASSERT_EQ(values.Read(values.inputBuffer().data(), 64, transferred, 1000ms), 1);
+    ASSERT_TRUE(values.UnpackInput());
+    EXPECT_EQ(values.inputData()[0].rawValue, 0x2Au);
+    values.inputBuffer().resize(10);
+    EXPECT_FALSE(values.UnpackInput());
+}
+
+}  // namespace
+}  // namespace korvan::devicelink
