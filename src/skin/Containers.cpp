@@ -1,0 +1,258 @@
+#include "skin/Containers.h"
+
+#include <algorithm>
+
+#include "skin/AttributeValues.h"
+#include "skin/Notify.h"
+#include "skin/PaintManager.h"
+
+namespace korvan::skin {
+
+CContainerUI::CContainerUI() = default;
+
+CContainerUI::~CContainerUI() {
+    // Children go first, while this container is still whole.
+    if (manager_ != nullptr) {
+        for (auto& item : items_) manager_->ReapObjects(item.get());
+    }
+    items_.clear();
+}
+
+std::string_view CContainerUI::GetClass() const {
+    return "Container";
+}
+
+bool CContainerUI::IsClass(std::string_view className) const {
+    return className == "Container" || className == "ContainerUI" || className == "CContainerUI" ||
+           CControlUI::IsClass(className);
+}
+
+CControlUI* CContainerUI::GetItemAt(int index) const {
+    if (index < 0 || index >= GetCount()) return nullptr;
+    return items_[static_cast<std::size_t>(index)].get();
+}
+
+int CContainerUI::GetItemIndex(const CControlUI* control) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].get() == control) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool CContainerUI::SetItemIndex(CControlUI* control, int index) {
+    int from = GetItemIndex(control);
+    if (from < 0 || index < 0 || index >= GetCount()) return false;
+    auto moved = std::move(items_[static_cast<std::size_t>(from)]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + index, std::move(moved));
+    NeedUpdate();
+    return true;
+}
+
+CControlUI* CContainerUI::Add(std::unique_ptr<CControlUI> control) {
+    return AddAt(std::move(control), GetCount());
+}
+
+CControlUI* CContainerUI::AddAt(std::unique_ptr<CControlUI> control, int index) {
+    if (!control) return nullptr;
+    index = std::clamp(index, 0, GetCount());
+    CControlUI* raw = control.get();
+    items_.insert(items_.begin() + index, std::move(control));
+    raw->SetInternVisible(IsVisible());
+    raw->SetManager(manager_, this, manager_ != nullptr);
+    NeedUpdate();
+    return raw;
+}
+
+std::unique_ptr<CControlUI> CContainerUI::Take(int index) {
+    CControlUI* control = GetItemAt(index);
+    if (control == nullptr) return nullptr;
+    OnChildRemoved(control, index);
+    if (manager_ != nullptr) manager_->ReapObjects(control);
+    auto owned = std::move(items_[static_cast<std::size_t>(index)]);
+    items_.erase(items_.begin() + index);
+    return owned;
+}
+
+bool CContainerUI::Remove(CControlUI* control) {
+    return RemoveAt(GetItemIndex(control));
+}
+
+bool CContainerUI::RemoveAt(int index) {
+    auto owned = Take(index);
+    if (!owned) return false;
+    owned.reset();
+    AfterChildrenRemoved();
+    NeedUpdate();
+    return true;
+}
+
+void CContainerUI::RemoveAll() {
+    while (!items_.empty()) Take(GetCount() - 1).reset();
+    AfterChildrenRemoved();
+    NeedUpdate();
+}
+
+std::unique_ptr<CControlUI> CContainerUI::Detach(CControlUI* control) {
+    auto owned = Take(GetItemIndex(control));
+    if (!owned) return nullptr;
+    owned->SetManager(nullptr, nullptr, false);
+    AfterChildrenRemoved();
+    NeedUpdate();
+    return owned;
+}
+
+void CContainerUI::OnChildRemoved(CControlUI*, int) {}
+
+void CContainerUI::SetInset(const Rect& inset) {
+    inset_ = inset;
+    NeedUpdate();
+}
+
+void CContainerUI::SetChildPadding(int padding) {
+    childPadding_ = padding;
+    NeedUpdate();
+}
+
+void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) {
+    for (auto& item : items_) item->SetManager(manager, this, false);
+    CControlUI::SetManager(manager, parent, init);
+}
+
+CControlUI* CContainerUI::FindControl(const std::function<bool(CControlUI&)>& match) {
+    if (match(*this)) return this;
+    for (auto& item : items_) {
+        if (CControlUI* found = item->FindControl(match)) return found;
+    }
+    return nullptr;
+}
+
+void CContainerUI::SetVisible(bool visible) {
+    CControlUI::SetVisible(visible);
+    for (auto& item : items_) item->SetInternVisible(IsVisible());
+}
+
+void CContainerUI::SetInternVisible(bool visible) {
+    CControlUI::SetInternVisible(visible);
+    for (auto& item : items_) item->SetInternVisible(IsVisible());
+}
+
+bool CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "inset") {
+        if (auto r = ParseRect(value))
+            SetInset(*r);
+        else
+            ReportBadAttribute(*this, name, value);
+        return true;
+    }
+    if (name == "childpadding") {
+        if (auto n = ParseInt(value))
+            SetChildPadding(*n);
+        else
+            ReportBadAttribute(*this, name, value);
+        return true;
+    }
+    return CControlUI::SetAttribute(name, value);
+}
+
+std::string_view CVerticalLayoutUI::GetClass() const {
+    return "VerticalLayout";
+}
+bool CVerticalLayoutUI::IsClass(std::string_view className) const {
+    return className == "VerticalLayout" || className == "VerticalLayoutUI" ||
+           className == "CVerticalLayoutUI" || CContainerUI::IsClass(className);
+}
+
+std::string_view CHorizontalLayoutUI::GetClass() const {
+    return "HorizontalLayout";
+}
+bool CHorizontalLayoutUI::IsClass(std::string_view className) const {
+    return className == "HorizontalLayout" || className == "HorizontalLayoutUI" ||
+           className == "CHorizontalLayoutUI" || CContainerUI::IsClass(className);
+}
+
+// ---- CTabLayoutUI ----
+
+std::string_view CTabLayoutUI::GetClass() const {
+    return "TabLayout";
+}
+bool CTabLayoutUI::IsClass(std::string_view className) const {
+    return className == "TabLayout" || className == "TabLayoutUI" || className == "CTabLayoutUI" ||
+           CContainerUI::IsClass(className);
+}
+
+void CTabLayoutUI::ShowSelected() {
+    for (int i = 0; i < GetCount(); ++i)
+        GetItemAt(i)->SetInternVisible(IsVisible() && i == curSel_);
+}
+
+bool CTabLayoutUI::SelectItem(int index, bool triggerEvent) {
+    if (index < 0 || index >= GetCount()) return false;
+    if (index == curSel_) return true;
+    int old = curSel_;
+    curSel_ = index;
+    ShowSelected();
+    NeedUpdate();
+    if (triggerEvent) Notify(notify::kTabSelect, static_cast<WPARAM>(index), old);
+    return true;
+}
+
+bool CTabLayoutUI::SelectItem(CControlUI* control, bool triggerEvent) {
+    return SelectItem(GetItemIndex(control), triggerEvent);
+}
+
+CControlUI* CTabLayoutUI::Add(std::unique_ptr<CControlUI> control) {
+    return AddAt(std::move(control), GetCount());
+}
+
+CControlUI* CTabLayoutUI::AddAt(std::unique_ptr<CControlUI> control, int index) {
+    CControlUI* added = CContainerUI::AddAt(std::move(control), index);
+    if (added == nullptr) return nullptr;
+    int at = GetItemIndex(added);
+    if (curSel_ < 0)
+        curSel_ = at;
+    else if (at <= curSel_)
+        ++curSel_;
+    ShowSelected();
+    return added;
+}
+
+void CTabLayoutUI::OnChildRemoved(CControlUI*, int index) {
+    int remaining = GetCount() - 1;
+    if (index < curSel_) {
+        --curSel_;
+    } else if (index == curSel_) {
+        curSel_ = remaining == 0 ? -1 : std::min(index, remaining - 1);
+    }
+}
+
+void CTabLayoutUI::AfterChildrenRemoved() {
+    ShowSelected();
+}
+
+void CTabLayoutUI::SetInternVisible(bool visible) {
+    CControlUI::SetInternVisible(visible);
+    ShowSelected();
+}
+
+void CTabLayoutUI::SetVisible(bool visible) {
+    CControlUI::SetVisible(visible);
+    ShowSelected();
+}
+
+bool CTabLayoutUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "selectedid") {
+        if (auto n = ParseInt(value))
+            initSel_ = *n;
+        else
+            ReportBadAttribute(*this, name, value);
+        return true;
+    }
+    return CContainerUI::SetAttribute(name, value);
+}
+
+void CTabLayoutUI::DoInit() {
+    SelectItem(initSel_, false);
+}
+
+}  // namespace korvan::skin

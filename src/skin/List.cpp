@@ -1,0 +1,270 @@
+#include "skin/List.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "skin/AttributeValues.h"
+#include "skin/Notify.h"
+#include "skin/PaintManager.h"
+
+namespace korvan::skin {
+
+namespace {
+
+IListItemUI* AsItem(CControlUI* control) {
+    return dynamic_cast<IListItemUI*>(control);
+}
+
+}  // namespace
+
+// ---- elements ----
+
+std::string_view CListLabelElementUI::GetClass() const {
+    return "ListLabelElement";
+}
+bool CListLabelElementUI::IsClass(std::string_view c) const {
+    return ClassNameMatches(c, "ListLabelElement") || ClassNameMatches(c, "ListElement") ||
+           CLabelUI::IsClass(c);
+}
+
+void CListLabelElementUI::SetSelectedMark(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    Invalidate();
+}
+
+bool CListLabelElementUI::Activate() {
+    if (!CControlUI::Activate() || owner_ == nullptr) return false;
+    return owner_->UserSelect(index_);
+}
+
+bool CListLabelElementUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "selected") {
+        if (auto b = ParseBool(value); b && *b && owner_ != nullptr) {
+            owner_->SelectItem(index_, false, false);
+        }
+        return true;
+    }
+    return CLabelUI::SetAttribute(name, value);
+}
+
+std::string_view CListContainerElementUI::GetClass() const {
+    return "ListContainerElement";
+}
+bool CListContainerElementUI::IsClass(std::string_view c) const {
+    return ClassNameMatches(c, "ListContainerElement") || ClassNameMatches(c, "ListElement") ||
+           CHorizontalLayoutUI::IsClass(c);
+}
+
+void CListContainerElementUI::SetSelectedMark(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    Invalidate();
+}
+
+bool CListContainerElementUI::Activate() {
+    if (!CControlUI::Activate() || owner_ == nullptr) return false;
+    return owner_->UserSelect(index_);
+}
+
+bool CListContainerElementUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "selected") {
+        if (auto b = ParseBool(value); b && *b && owner_ != nullptr) {
+            owner_->SelectItem(index_, false, false);
+        }
+        return true;
+    }
+    return CHorizontalLayoutUI::SetAttribute(name, value);
+}
+
+// ---- CListBaseUI ----
+
+void CListBaseUI::Reindex() {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (IListItemUI* item = AsItem(GetItemAt(i))) item->SetIndex(i);
+    }
+}
+
+CControlUI* CListBaseUI::Add(std::unique_ptr<CControlUI> control) {
+    return AddAt(std::move(control), GetCount());
+}
+
+CControlUI* CListBaseUI::AddAt(std::unique_ptr<CControlUI> control, int index) {
+    CControlUI* added = CContainerUI::AddAt(std::move(control), index);
+    if (added == nullptr) return nullptr;
+    if (IListItemUI* item = AsItem(added)) item->SetOwner(this);
+    int at = GetItemIndex(added);
+    if (curSel_ >= 0 && at <= curSel_) ++curSel_;
+    Reindex();
+    return added;
+}
+
+void CListBaseUI::OnChildRemoved(CControlUI* control, int index) {
+    if (IListItemUI* item = AsItem(control)) {
+        item->SetOwner(nullptr);
+        item->SetSelectedMark(false);
+    }
+    if (index < curSel_) {
+        --curSel_;
+    } else if (index == curSel_) {
+        curSel_ = -1;
+        removedIndex_ = index;
+    }
+}
+
+void CListBaseUI::RemoveAll() {
+    CContainerUI::RemoveAll();
+    curSel_ = -1;
+    removedIndex_ = -1;
+}
+
+void CListBaseUI::AfterChildrenRemoved() {
+    Reindex();
+    if (removedIndex_ >= 0) {
+        // The removed item's place goes to its successor (or the new last item), silently.
+        int next = std::min(removedIndex_, GetCount() - 1);
+        removedIndex_ = -1;
+        if (next >= 0) SelectItem(next, false, false);
+    }
+}
+
+bool CListBaseUI::SelectItem(int index, bool takeFocus, bool triggerEvent) {
+    if (index == curSel_) return true;
+    if (index < -1 || index >= GetCount()) return false;
+    IListItemUI* item = index >= 0 ? AsItem(GetItemAt(index)) : nullptr;
+    if (index >= 0 && item == nullptr) return false;
+    int old = curSel_;
+    if (IListItemUI* previous = old >= 0 ? AsItem(GetItemAt(old)) : nullptr) {
+        previous->SetSelectedMark(false);
+    }
+    curSel_ = index;
+    if (item != nullptr) {
+        item->SetSelectedMark(true);
+        if (takeFocus) item->AsControl()->SetFocus();
+    }
+    Invalidate();
+    if (triggerEvent && index >= 0) Notify(notify::kItemSelect, static_cast<WPARAM>(index), old);
+    return true;
+}
+
+bool CListBaseUI::UserSelect(int index) {
+    if (!AcceptsUserInput()) return false;
+    IListItemUI* item = AsItem(GetItemAt(index));
+    if (item == nullptr || !item->AsControl()->IsEnabled()) return false;
+    SendItemClick(index);
+    return SelectItem(index, true, true);
+}
+
+IListItemUI* CListBaseUI::AddItem(std::string text, std::string userData, int height) {
+    auto element = std::make_unique<CListLabelElementUI>();
+    element->SetText(std::move(text));
+    element->SetUserData(std::move(userData));
+    if (height > 0) element->SetFixedHeight(height);
+    return AsItem(Add(std::move(element)));
+}
+
+IListItemUI* CListBaseUI::GetListItem(int index) const {
+    return AsItem(GetItemAt(index));
+}
+
+int CListBaseUI::GetItemHeight(int index) const {
+    CControlUI* item = GetItemAt(index);
+    if (item == nullptr) return 0;
+    return item->GetFixedHeight() > 0 ? item->GetFixedHeight() : info_.itemHeight;
+}
+
+bool CListBaseUI::SetAttribute(std::string_view name, std::string_view value) {
+    static const std::unordered_map<std::string_view, Color ListInfo::*> kColors = {
+        {"itemtextcolor", &ListInfo::textColor},
+        {"itembkcolor", &ListInfo::bkColor},
+        {"itemselectedtextcolor", &ListInfo::selectedTextColor},
+        {"itemselectedbkcolor", &ListInfo::selectedBkColor},
+        {"itemhottextcolor", &ListInfo::hotTextColor},
+        {"itemhotbkcolor", &ListInfo::hotBkColor},
+        {"itemdisabledtextcolor", &ListInfo::disabledTextColor},
+        {"itemlinecolor", &ListInfo::lineColor},
+    };
+    if (auto it = kColors.find(name); it != kColors.end()) {
+        if (auto c = ParseColor(value))
+            info_.*(it->second) = *c;
+        else
+            ReportBadAttribute(*this, name, value);
+        return true;
+    }
+    if (name == "itemheight" || name == "itemfont") {
+        auto n = ParseInt(value);
+        if (!n || (name == "itemheight" && *n < 0)) {
+            ReportBadAttribute(*this, name, value);
+        } else {
+            (name == "itemheight" ? info_.itemHeight : info_.font) = *n;
+        }
+        return true;
+    }
+    if (name == "itemtextpadding") {
+        if (auto r = ParseRect(value))
+            info_.textPadding = *r;
+        else
+            ReportBadAttribute(*this, name, value);
+        return true;
+    }
+    if (name == "itemshowhtml") {
+        if (auto b = ParseBool(value))
+            info_.showHtml = *b;
+        else
+            ReportBadAttribute(*this, name, value);
+        return true;
+    }
+    if (name == "itemalign") {
+        unsigned style = info_.textStyle & ~(align::kCenter | align::kRight);
+        if (value.find("center") != std::string_view::npos)
+            style |= align::kCenter;
+        else if (value.find("right") != std::string_view::npos)
+            style |= align::kRight;
+        info_.textStyle = style;
+        return true;
+    }
+    return CVerticalLayoutUI::SetAttribute(name, value);
+}
+
+// ---- CListUI ----
+
+std::string_view CListUI::GetClass() const {
+    return "List";
+}
+bool CListUI::IsClass(std::string_view c) const {
+    return ClassNameMatches(c, "List") || CVerticalLayoutUI::IsClass(c);
+}
+
+void CListUI::SendItemClick(int index) {
+    if (manager_ != nullptr) manager_->SendNotify(GetItemAt(index), notify::kItemClick, index);
+}
+
+// ---- CComboUI ----
+
+std::string_view CComboUI::GetClass() const {
+    return "Combo";
+}
+bool CComboUI::IsClass(std::string_view c) const {
+    return ClassNameMatches(c, "Combo") || CContainerUI::IsClass(c);
+}
+
+std::string CComboUI::GetText() const {
+    CControlUI* item = GetCurItem();
+    return item != nullptr ? item->GetText() : std::string();
+}
+
+void CComboUI::UserDrop(bool dropped) {
+    if (dropped && !AcceptsUserInput()) return;
+    dropped_ = dropped;
+    Invalidate();
+}
+
+bool CComboUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "dropboxsize" || name == "dropbox" || name == "textpadding") {
+        KeepCustom(name, value);
+        return true;
+    }
+    return CListBaseUI::SetAttribute(name, value);
+}
+
+}  // namespace korvan::skin

@@ -1,0 +1,510 @@
+#include "skin/PaintManager.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/DebugLog.h"
+#include "skin/Layout.h"
+
+namespace korvan::skin {
+
+namespace {
+
+struct Globals {
+    std::mutex mutex;
+    IMessageLoop* loop = nullptr;
+    std::vector<CPaintManagerUI*> managers;
+};
+
+Globals& G() {
+    static Globals globals;
+    return globals;
+}
+
+template <typename T>
+bool AddUnique(std::vector<T*>& list, T* item) {
+    if (item == nullptr || std::find(list.begin(), list.end(), item) != list.end()) return false;
+    list.push_back(item);
+    return true;
+}
+
+template <typename T>
+bool RemoveItem(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+}  // namespace
+
+// ---- process-wide ----
+
+void CPaintManagerUI::SetMessageLoop(IMessageLoop* loop) {
+    std::lock_guard lock(G().mutex);
+    G().loop = loop;
+}
+
+IMessageLoop* CPaintManagerUI::GetMessageLoop() {
+    std::lock_guard lock(G().mutex);
+    return G().loop;
+}
+
+void CPaintManagerUI::SetResourcePath(std::filesystem::path folder) {
+    CResourceManager::GetInstance().SetResourcePath(std::move(folder));
+}
+
+std::filesystem::path CPaintManagerUI::GetResourcePath() {
+    return CResourceManager::GetInstance().GetResourcePath();
+}
+
+std::vector<CPaintManagerUI*> CPaintManagerUI::AllManagers() {
+    std::lock_guard lock(G().mutex);
+    return G().managers;
+}
+
+void CPaintManagerUI::ReloadAllTexts() {
+    for (CPaintManagerUI* manager : AllManagers()) manager->ReloadTexts();
+}
+
+CPaintManagerUI::CPaintManagerUI() : self_(std::make_shared<CPaintManagerUI*>(this)) {
+    std::lock_guard lock(G().mutex);
+    G().managers.push_back(this);
+}
+
+CPaintManagerUI::~CPaintManagerUI() {
+    {
+        std::lock_guard lock(G().mutex);
+        RemoveItem(G().managers, this);
+    }
+    *self_ = nullptr;
+    RemoveAllTimers();
+    root_.reset();
+}
+
+// ---- window ----
+
+void CPaintManagerUI::Init(WindowHandle window, std::string name) {
+    window_ = window;
+    name_ = std::move(name);
+}
+
+void CPaintManagerUI::SetClientSize(Size size) {
+    if (size == clientSize_) return;
+    clientSize_ = size;
+    Relayout();
+    if (root_) SendNotify(root_.get(), notify::kWindowSize, 0, 0);
+}
+
+// ---- tree ----
+
+bool CPaintManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
+    if (!root) return false;
+    if (root_) {
+        ReapObjects(root_.get());
+        root_.reset();
+    }
+    focus_ = nullptr;
+    root_ = std::move(root);
+    root_->SetManager(this, nullptr, true);
+    Relayout();
+    return true;
+}
+
+std::unique_ptr<CControlUI> CPaintManagerUI::DetachDialog() {
+    if (!root_) return nullptr;
+    ReapObjects(root_.get());
+    root_->SetManager(nullptr, nullptr, false);
+    return std::move(root_);
+}
+
+void CPaintManagerUI::InitControls(CControlUI* control, CControlUI* /*parent*/) {
+    if (control == nullptr) return;
+    std::vector<CControlUI*> added;
+    control->FindControl([&](CControlUI& c) {
+        c.manager_ = this;
+        if (controls_.insert(&c).second) {
+            added.push_back(&c);
+            if (!c.GetName().empty()) names_[c.GetName()].push_back(&c);
+        }
+        return false;
+    });
+    // Keep each name's list in tree order, so the first in the tree is found first.
+    if (!added.empty() && root_) {
+        std::unordered_map<const CControlUI*, std::size_t> order;
+        std::size_t n = 0;
+        root_->FindControl([&](CControlUI& c) {
+            order[&c] = n++;
+            return false;
+        });
+        for (CControlUI* c : added) {
+            if (c->GetName().empty()) continue;
+            auto& list = names_[c->GetName()];
+            std::sort(list.begin(), list.end(), [&](CControlUI* a, CControlUI* b) {
+                auto ia = order.find(a), ib = order.find(b);
+                std::size_t oa = ia == order.end() ? SIZE_MAX : ia->second;
+                std::size_t ob = ib == order.end() ? SIZE_MAX : ib->second;
+                return oa < ob;
+            });
+        }
+    }
+    for (CControlUI* c : added) ReportChange(*c, ControlChange::Added);
+}
+
+void CPaintManagerUI::ForgetControl(CControlUI* control) {
+    if (controls_.erase(control) == 0) return;
+    for (IControlObserver* observer : std::vector(observers_)) {
+        observer->OnControlChanged(*control, ControlChange::Removed);
+    }
+    if (!control->GetName().empty()) {
+        auto it = names_.find(control->GetName());
+        if (it != names_.end()) {
+            RemoveItem(it->second, control);
+            if (it->second.empty()) names_.erase(it);
+        }
+    }
+    if (focus_ == control) focus_ = nullptr;
+    KillTimer(control);
+}
+
+void CPaintManagerUI::ReapObjects(CControlUI* control) {
+    if (control == nullptr) return;
+    std::vector<CControlUI*> all;
+    control->FindControl([&](CControlUI& c) {
+        all.push_back(&c);
+        return false;
+    });
+    for (CControlUI* c : all) ForgetControl(c);
+}
+
+bool CPaintManagerUI::IsInTree(const CControlUI* control) const {
+    return controls_.contains(control);
+}
+
+// ---- lookups ----
+
+CControlUI* CPaintManagerUI::FindControl(std::string_view name) const {
+    auto it = names_.find(std::string(name));
+    if (it == names_.end() || it->second.empty()) return nullptr;
+    return it->second.front();
+}
+
+CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, std::string_view name) const {
+    if (parent == nullptr) parent = root_.get();
+    if (parent == nullptr || name.empty()) return nullptr;
+    return parent->FindControl([&](CControlUI& c) { return c.GetName() == name; });
+}
+
+CControlUI* CPaintManagerUI::FindSubControlByClass(CControlUI* parent, std::string_view className,
+                                                   int index) const {
+    auto all = FindSubControlsByClass(parent, className);
+    if (index < 0 || index >= static_cast<int>(all.size())) return nullptr;
+    return all[static_cast<std::size_t>(index)];
+}
+
+std::vector<CControlUI*> CPaintManagerUI::FindSubControlsByClass(CControlUI* parent,
+                                                                 std::string_view className) const {
+    std::vector<CControlUI*> found;
+    if (parent == nullptr) parent = root_.get();
+    if (parent == nullptr) return found;
+    parent->FindControl([&](CControlUI& c) {
+        if (c.IsClass(className)) found.push_back(&c);
+        return false;
+    });
+    return found;
+}
+
+void CPaintManagerUI::RenameControl(CControlUI* control, std::string_view oldName) {
+    if (!controls_.contains(control)) return;
+    if (!oldName.empty()) {
+        auto it = names_.find(std::string(oldName));
+        if (it != names_.end()) {
+            RemoveItem(it->second, control);
+            if (it->second.empty()) names_.erase(it);
+        }
+    }
+    if (control->GetName().empty()) return;
+    auto& list = names_[control->GetName()];
+    list.push_back(control);
+    if (list.size() > 1 && root_) {
+        std::unordered_map<const CControlUI*, std::size_t> order;
+        std::size_t n = 0;
+        root_->FindControl([&](CControlUI& c) {
+            order[&c] = n++;
+            return false;
+        });
+        std::sort(list.begin(), list.end(),
+                  [&](CControlUI* a, CControlUI* b) { return order[a] < order[b]; });
+    }
+}
+
+// ---- notifications ----
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) {
+    return AddUnique(notifiers_, notifier);
+}
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) {
+    return RemoveItem(notifiers_, notifier);
+}
+
+void CPaintManagerUI::Deliver(TNotifyUI& msg) {
+    if (msg.pSender != nullptr) msg.sVirtualWnd = msg.pSender->GetVirtualWnd();
+    // A receiver may remove itself (or others) while handling.
+    for (INotifyUI* notifier : std::vector(notifiers_)) {
+        if (std::find(notifiers_.begin(), notifiers_.end(), notifier) == notifiers_.end()) continue;
+        notifier->Notify(msg);
+        if (msg.pSender != nullptr && !IsInTree(msg.pSender)) break;  // sender deleted itself
+    }
+}
+
+void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool async) {
+    IMessageLoop* loop = GetMessageLoop();
+    msg.dwTimestamp = loop != nullptr ? loop->Now() : 0;
+    if (!async || loop == nullptr) {
+        Deliver(msg);
+        return;
+    }
+    std::weak_ptr<CPaintManagerUI*> weak = self_;
+    loop->Post([weak, msg]() mutable {
+        auto self = weak.lock();
+        if (!self || *self == nullptr) return;
+        CPaintManagerUI* manager = *self;
+        if (msg.pSender != nullptr && !manager->IsInTree(msg.pSender)) return;
+        manager->Deliver(msg);
+    });
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* control, std::string_view type, WPARAM wParam,
+                                 LPARAM lParam, bool async) {
+    TNotifyUI msg;
+    msg.sType = std::string(type);
+    msg.pSender = control;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    SendNotify(msg, async);
+}
+
+// ---- message filters ----
+
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* filter) {
+    return AddUnique(preFilters_, filter);
+}
+bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* filter) {
+    return RemoveItem(preFilters_, filter);
+}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* filter) {
+    return AddUnique(filters_, filter);
+}
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) {
+    return RemoveItem(filters_, filter);
+}
+
+bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    for (IMessageFilterUI* filter : std::vector(preFilters_)) {
+        bool handled = false;
+        LRESULT r = filter->MessageHandler(uMsg, wParam, lParam, handled);
+        if (handled) {
+            result = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    for (IMessageFilterUI* filter : std::vector(filters_)) {
+        bool handled = false;
+        LRESULT r = filter->MessageHandler(uMsg, wParam, lParam, handled);
+        if (handled) {
+            result = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- focus ----
+
+void CPaintManagerUI::SetFocus(CControlUI* control) {
+    if (control == focus_) return;
+    if (control != nullptr &&
+        (!IsInTree(control) || !control->IsVisible() || !control->IsEnabled())) {
+        return;
+    }
+    if (CControlUI* old = focus_) {
+        focus_ = nullptr;
+        TEventUI event;
+        event.Type = UIEvent::KillFocus;
+        event.pSender = control;
+        old->DoEvent(event);
+        if (IsInTree(old)) SendNotify(old, notify::kKillFocus);
+    }
+    if (control != nullptr && IsInTree(control)) {
+        focus_ = control;
+        TEventUI event;
+        event.Type = UIEvent::SetFocus;
+        event.pSender = control;
+        control->DoEvent(event);
+        if (IsInTree(control)) SendNotify(control, notify::kSetFocus);
+    }
+}
+
+// ---- timers ----
+
+bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapseMs) {
+    IMessageLoop* loop = GetMessageLoop();
+    if (loop == nullptr || control == nullptr) return false;
+    if (loop->IsUiThread()) return SetTimerHere(control, id, elapseMs);
+    // From another thread: carried over to the UI thread, and dropped there when the window or
+    // the control has gone in the meantime.
+    std::weak_ptr<CPaintManagerUI*> weak = self_;
+    loop->Post([weak, control, id, elapseMs] {
+        auto self = weak.lock();
+        if (self && *self != nullptr && (*self)->IsInTree(control)) {
+            (*self)->SetTimerHere(control, id, elapseMs);
+        }
+    });
+    return true;
+}
+
+bool CPaintManagerUI::SetTimerHere(CControlUI* control, UINT id, UINT elapseMs) {
+    IMessageLoop* loop = GetMessageLoop();
+    if (loop == nullptr || !IsInTree(control)) return false;
+    KillTimerHere(control, id);
+    std::weak_ptr<CPaintManagerUI*> weak = self_;
+    TimerId timer = loop->SetTimer(elapseMs, [weak, control, id] {
+        auto self = weak.lock();
+        if (self && *self != nullptr) (*self)->FireTimer(control, id);
+    });
+    timers_.push_back({control, id, timer});
+    return true;
+}
+
+void CPaintManagerUI::FireTimer(CControlUI* control, UINT id) {
+    if (!HasTimer(control, id)) return;
+    TEventUI event;
+    event.Type = UIEvent::Timer;
+    event.pSender = control;
+    event.wParam = id;
+    IMessageLoop* loop = GetMessageLoop();
+    event.dwTimestamp = loop != nullptr ? loop->Now() : 0;
+    control->DoEvent(event);
+}
+
+bool CPaintManagerUI::KillTimer(CControlUI* control, UINT id) {
+    IMessageLoop* loop = GetMessageLoop();
+    if (loop != nullptr && !loop->IsUiThread()) {
+        std::weak_ptr<CPaintManagerUI*> weak = self_;
+        loop->Post([weak, control, id] {
+            auto self = weak.lock();
+            if (self && *self != nullptr) (*self)->KillTimerHere(control, id);
+        });
+        return true;
+    }
+    return KillTimerHere(control, id);
+}
+
+bool CPaintManagerUI::KillTimerHere(CControlUI* control, UINT id) {
+    auto it = std::find_if(timers_.begin(), timers_.end(),
+                           [&](const TimerEntry& t) { return t.control == control && t.id == id; });
+    if (it == timers_.end()) return false;
+    if (IMessageLoop* loop = GetMessageLoop()) loop->KillTimer(it->loopTimer);
+    timers_.erase(it);
+    return true;
+}
+
+void CPaintManagerUI::KillTimer(CControlUI* control) {
+    IMessageLoop* loop = GetMessageLoop();
+    std::erase_if(timers_, [&](const TimerEntry& t) {
+        if (t.control != control) return false;
+        if (loop != nullptr) loop->KillTimer(t.loopTimer);
+        return true;
+    });
+}
+
+void CPaintManagerUI::RemoveAllTimers() {
+    IMessageLoop* loop = GetMessageLoop();
+    if (loop != nullptr) {
+        for (const auto& t : timers_) loop->KillTimer(t.loopTimer);
+    }
+    timers_.clear();
+}
+
+bool CPaintManagerUI::HasTimer(const CControlUI* control, UINT id) const {
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const TimerEntry& t) { return t.control == control && t.id == id; });
+}
+
+// ---- DPI ----
+
+void CPaintManagerUI::SetDPI(int dpi) {
+    if (dpi <= 0 || dpi == dpi_) return;
+    dpi_ = dpi;
+    Relayout();
+}
+
+// ---- fonts and styles ----
+
+const FontInfo* CPaintManagerUI::GetFont(int id) const {
+    if (const FontInfo* own = fonts_.Get(id)) return own;
+    return CResourceManager::GetInstance().Fonts().Get(id);
+}
+
+const FontInfo* CPaintManagerUI::GetDefaultFont() const {
+    if (const FontInfo* own = fonts_.Default()) return own;
+    return CResourceManager::GetInstance().Fonts().Default();
+}
+
+void CPaintManagerUI::AddStyle(std::string name, std::string attributeList) {
+    if (!name.empty()) styles_[std::move(name)] = std::move(attributeList);
+}
+
+std::optional<std::string> CPaintManagerUI::GetStyle(std::string_view name) const {
+    auto it = styles_.find(name);
+    if (it == styles_.end()) return std::nullopt;
+    return it->second;
+}
+
+void CPaintManagerUI::AddClassDefault(std::string className, std::string attributeList) {
+    if (!className.empty()) classDefaults_[std::move(className)] = std::move(attributeList);
+}
+
+std::optional<std::string> CPaintManagerUI::GetClassDefault(std::string_view className) const {
+    auto it = classDefaults_.find(className);
+    if (it == classDefaults_.end()) return std::nullopt;
+    return it->second;
+}
+
+// ---- observers and layout ----
+
+void CPaintManagerUI::AddObserver(IControlObserver* observer) {
+    AddUnique(observers_, observer);
+}
+void CPaintManagerUI::RemoveObserver(IControlObserver* observer) {
+    RemoveItem(observers_, observer);
+}
+
+void CPaintManagerUI::ReportChange(CControlUI& control, ControlChange change) {
+    if (observers_.empty()) return;
+    for (IControlObserver* observer : std::vector(observers_)) {
+        observer->OnControlChanged(control, change);
+    }
+}
+
+void CPaintManagerUI::Relayout() {
+    if (!root_ || clientSize_.cx <= 0 || clientSize_.cy <= 0) return;
+    LayoutTree(*root_, Rect{0, 0, clientSize_.cx, clientSize_.cy}, dpi_);
+    ReportChange(*root_, ControlChange::LayoutChanged);
+}
+
+void CPaintManagerUI::ReloadTexts() {
+    if (!root_) return;
+    root_->FindControl([&](CControlUI& c) {
+        if (!c.GetTextKey().empty() || !c.GetToolTip().empty()) {
+            ReportChange(c, ControlChange::TextChanged);
+        }
+        return false;
+    });
+}
+
+}  // namespace korvan::skin

@@ -1,0 +1,117 @@
+#pragma once
+// CResourceManager: the process-wide skin resources described by res.xml — the skin folder, the
+// shared font table (ids and a default font), named attribute lists used as styles
+// (style="name"), per-class default attributes, named images, and the language texts.
+//
+// res.xml:
+//   <Resource>
+//     <Font id="0" name="Verdana" size="15" bold="false" underline="false" italic="false"
+//           default="false"/>
+//     <Style name="title_text" value="textcolor=&quot;#FFFFFFFF&quot; font=&quot;3&quot;"/>
+//     <Default name="Button" value="..."/>          (attributes every Button starts with)
+//     <Image name="logo" file="common/logo.png"/>
+//     <Language name="cn" file="lan_cn.xml"/>       (SetLanguage("cn") loads that file)
+//   </Resource>
+//
+// Language file (UTF-8 XML); a control whose text is a key shows the translation:
+//   <Language name="English">
+//     <Text key="message_text_5" value="That name is in use."/>
+//     <Text key="about_text">Longer text may be the element's content.</Text>
+//   </Language>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvan::skin {
+
+struct FontInfo {
+    int id = -1;
+    std::string face;
+    int size = 12;
+    bool bold = false;
+    bool underline = false;
+    bool italic = false;
+    friend bool operator==(const FontInfo&, const FontInfo&) = default;
+};
+
+// A font table: by id, plus a default font. Used by the resource manager (shared fonts) and by
+// each paint manager (fonts of one window).
+class FontTable {
+  public:
+    void Add(const FontInfo& font, bool isDefault = false);
+    void Clear();
+    const FontInfo* Get(int id) const;
+    const FontInfo* Default() const { return default_ ? &*default_ : nullptr; }
+    std::size_t Count() const { return fonts_.size(); }
+
+  private:
+    std::map<int, FontInfo> fonts_;
+    std::optional<FontInfo> default_;
+};
+
+class CResourceManager {
+  public:
+    static CResourceManager& GetInstance();
+
+    // Everything back to empty (the program's start, tests).
+    void Reset();
+
+    void SetResourcePath(std::filesystem::path folder);
+    const std::filesystem::path& GetResourcePath() const { return resourcePath_; }
+    // Resolves a skin-relative name ("XML\\Main.xml" or "XML/Main.xml") inside the skin folder.
+    // Absolute names and names leaving the folder are refused (nullopt).
+    std::optional<std::filesystem::path> ResolvePath(std::string_view relative) const;
+    // Reads a skin file whole; nullopt (and a log line) when it cannot.
+    std::optional<std::string> ReadFile(std::string_view relative) const;
+
+    // Loads the resource description (default "res.xml"). False (and a log line) on failure;
+    // what loaded before stays.
+    bool LoadResource(std::string_view file = "res.xml");
+    // Same from XML text.
+    bool LoadResourceXml(std::string_view xml);
+
+    // ---- fonts (shared by all windows) ----
+    FontTable& Fonts() { return fonts_; }
+    const FontTable& Fonts() const { return fonts_; }
+
+    // ---- styles and class defaults ----
+    void AddStyle(std::string name, std::string attributeList);
+    std::optional<std::string> GetStyle(std::string_view name) const;
+    void AddClassDefault(std::string className, std::string attributeList);
+    std::optional<std::string> GetClassDefault(std::string_view className) const;
+
+    // ---- images ----
+    void AddImage(std::string name, std::string file);
+    // The file of a named image, or the name itself when it names no image resource.
+    std::string GetImage(std::string_view name) const;
+
+    // ---- language ----
+    // Chooses a language by the name res.xml gave it and loads its file. False when unknown.
+    bool SetLanguage(std::string_view name);
+    const std::string& GetLanguage() const { return language_; }
+    // Loads a language file (skin-relative), replacing the current texts. False (and a log
+    // line) when it cannot be read or parsed; the current texts stay.
+    bool LoadLanguage(std::string_view file);
+    bool LoadLanguageXml(std::string_view xml);
+    // The translation of a key. Thread-safe.
+    std::optional<std::string> Translate(std::string_view key) const;
+    // Makes every window re-show every text (after a language change).
+    void ReloadText();
+
+  private:
+    std::filesystem::path resourcePath_;
+    FontTable fonts_;
+    std::map<std::string, std::string, std::less<>> styles_;
+    std::map<std::string, std::string, std::less<>> classDefaults_;
+    std::map<std::string, std::string, std::less<>> images_;
+    std::map<std::string, std::string, std::less<>> languageFiles_;
+    std::string language_;
+    mutable std::mutex textMutex_;
+    std::map<std::string, std::string, std::less<>> texts_;
+};
+
+}  // namespace korvan::skin
