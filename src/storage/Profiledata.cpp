@@ -190,8 +190,9 @@ std::vector<EffectStep> CBasicProfiledata::GetEffectSteps() {
         const Json::Value& entry =
             Element(Element(Member(library_, "LightInfo"), entryIndex_), lightInfo_.selectItem);
         const std::string guid = json::ToString(Member(entry, "Guid"));
-        // The name comes from a file: it may only name a file beside the library.
-        if (CheckIdentifier(guid, "light effect")) {
+        // An entry without a Guid has no effect file. A Guid comes from a file: it may only
+        // name a file beside the library.
+        if (!guid.empty() && CheckIdentifier(guid, "light effect")) {
             const Json::Value document = files_.ParseJsonFile(libraryFolder_ / (guid + ".light"));
             const Json::Value& list = Member(document, "LEDEffectList");
             if (list.isArray()) {
