@@ -143,7 +143,11 @@ int DeviceChannel::ExchangeImpl(const std::uint8_t* request, std::size_t request
                 result = kResultUnreachable;
                 break;
             }
-            if (attempt == 1) break;
+            if (attempt == 1) {
+                // Two replies to something else: nothing of this request came back.
+                if (result == kResultSuccess) result = kResultNotOpen;
+                break;
+            }
         }
     }
     if (!fast) {
