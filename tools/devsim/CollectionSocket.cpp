@@ -1,5 +1,7 @@
 #include "devsim/CollectionSocket.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -37,10 +39,16 @@ void CollectionSocket::Broadcast(std::span<const std::uint8_t> message) {
     for (int fd : failed) Drop(fd);
 }
 
-void CollectionSocket::SendTo(int client, std::span<const std::uint8_t> message) {
-    if (clients_.count(client) && !SendPacket(client, message) && errno != EAGAIN &&
-        errno != EWOULDBLOCK)
-        Drop(client);
+void CollectionSocket::SendTo(int client, std::span<const std::uint8_t> message,
+                              std::chrono::milliseconds wait) {
+    if (!clients_.count(client)) return;
+    for (;;) {
+        if (SendPacket(client, message)) return;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+        pollfd writable{client, POLLOUT, 0};
+        if (wait.count() <= 0 || ::poll(&writable, 1, static_cast<int>(wait.count())) != 1) return;
+    }
+    Drop(client);
 }
 
 void CollectionSocket::Accept() {

@@ -2,6 +2,7 @@
 // The listening socket of one top-level collection in the bridge folder, with its connected
 // clients. Every client receives every input report, as every open handle of a HID collection
 // does. Destroying the object closes every connection and removes the socket file.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,7 +29,10 @@ class CollectionSocket {
 
     bool Open(std::string* error);
     void Broadcast(std::span<const std::uint8_t> message);
-    void SendTo(int client, std::span<const std::uint8_t> message);
+    // Sends to one client; with a wait, a full socket buffer is waited on up to that long
+    // (control replies), without one the message is dropped (input reports).
+    void SendTo(int client, std::span<const std::uint8_t> message,
+                std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     std::size_t ClientCount() const { return clients_.size(); }
     const std::filesystem::path& Path() const { return path_; }
 

@@ -24,6 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kLedReportHistory = 4096;
 constexpr std::size_t kControlChunk = 16 * 1024;
+constexpr auto kControlSendWait = std::chrono::milliseconds(2000);
 constexpr auto kStopDeadline = std::chrono::milliseconds(2000);
 
 void PutU16(Bytes& out, std::uint16_t v) {
@@ -50,7 +51,7 @@ void SendControlReply(CollectionSocket& socket, int client, const std::string& t
         message.push_back(at + length < text.size() ? 'M' : 'E');
         message.insert(message.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
                        text.begin() + static_cast<std::ptrdiff_t>(at + length));
-        socket.SendTo(client, message);
+        socket.SendTo(client, message, kControlSendWait);
         at += length;
     } while (at < text.size());
 }
