@@ -57,12 +57,14 @@ std::vector<LightRecord> SampleKeyList() {
     return list;
 }
 
-// Deterministic band levels: a moving spectrum from silence to a little over full scale.
+// Deterministic band levels: beats that decay, louder in the low bands, with some jitter.
 fx::AudioLevels LevelsFor(int frame) {
+    constexpr std::array<int, 12> kEnvelope = {100, 75, 50, 30, 15, 0, 0, 0, 60, 35, 10, 0};
+    const int envelope = kEnvelope[static_cast<std::size_t>(frame % 12)];
     fx::AudioLevels levels{};
     for (int b = 0; b < fx::kAudioBands; ++b) {
-        const int wave = (b * 37 + frame * 53) % 11;
-        levels[static_cast<std::size_t>(b)] = frame % 9 == 8 ? 0 : wave * 210;
+        const int jitter = ((b * 37 + frame * 53) % 7) * 90;
+        levels[static_cast<std::size_t>(b)] = (2300 - 50 * b + jitter) * envelope / 100;
     }
     return levels;
 }
