@@ -158,15 +158,17 @@ int DeviceChannel::ExchangeImpl(const std::uint8_t* request, std::size_t request
     return result;
 }
 
-int DeviceChannel::Transact(const Frame& frame, LockKind lock, Frame& reply, bool fast) {
+int DeviceChannel::Transact(const Frame& frame, LockKind lock, Frame& reply, bool fast,
+                            std::size_t needed) {
     int result;
+    std::size_t bytesRead = 0;
     {
         std::lock_guard guard(LockFor(lock));
-        std::size_t bytesRead = 0;
         result =
             ExchangeImpl(frame.data(), frame.size(), reply.data(), reply.size(), bytesRead, fast);
     }
     if (result != kResultSuccess) return result;
+    if (bytesRead < needed) return kResultNotOpen;  // a short reply carries no status or data
     if (reply[kStatusByte] == kStatusRefusedFF) return kResultRefusedFF;
     if (reply[kStatusByte] == kStatusRefusedFE) return kResultRefusedFE;
     return kResultSuccess;
@@ -184,7 +186,8 @@ int DeviceChannel::ChunkedRead(const Chunking& how, std::span<std::uint8_t> dest
         const std::uint8_t length = FrameLength(position, chunk, total);
         const auto offset = static_cast<std::uint16_t>(how.baseOffset + position);
         Frame reply{};
-        const int result = Transact(BuildFrame(how.command, length, offset), how.lock, reply);
+        const int result = Transact(BuildFrame(how.command, length, offset), how.lock, reply, false,
+                                    kDataByte + length);
         if (result != kResultSuccess) return result;
         std::copy_n(reply.begin() + kDataByte, length, destination.begin() + position);
     }
@@ -292,12 +295,12 @@ int DeviceChannel::WriteShootData(std::span<const std::uint8_t> source) {
 
 int DeviceChannel::ReadPowerStatus(std::span<std::uint8_t> destination, std::uint8_t length,
                                    std::uint16_t offset) {
-    Frame reply{};
-    const int result =
-        Transact(BuildFrame(Command::ReadPowerStatus, length, offset), LockKind::Command, reply);
-    if (result != kResultSuccess) return result;
     // Never more than one reply carries, nor more than the caller's buffer holds.
     const std::size_t count = std::min({std::size_t{length}, kMaxPayload, destination.size()});
+    Frame reply{};
+    const int result = Transact(BuildFrame(Command::ReadPowerStatus, length, offset),
+                                LockKind::Command, reply, false, kDataByte + count);
+    if (result != kResultSuccess) return result;
     std::copy_n(reply.begin() + kDataByte, count, destination.begin());
     return kResultSuccess;
 }
@@ -312,14 +315,14 @@ bool DeviceChannel::QueryLink() {
     if (!viaReceiver_) return true;
     Frame reply{};
     int result;
+    std::size_t bytesRead = 0;
     {
         std::lock_guard guard(commandLock_);
-        std::size_t bytesRead = 0;
         const Frame frame = BuildFrame(Command::QueryLink, 0, 0);
         result =
             ExchangeImpl(frame.data(), frame.size(), reply.data(), reply.size(), bytesRead, false);
     }
-    return result == kResultSuccess && reply[kDataByte] == kLinkUp &&
+    return result == kResultSuccess && bytesRead > kDataByte && reply[kDataByte] == kLinkUp &&
            reply[kStatusByte] != kStatusRefusedFF && reply[kStatusByte] != kStatusRefusedFE;
 }
 

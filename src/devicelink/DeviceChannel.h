@@ -142,7 +142,9 @@ class DeviceChannel {
     int ExchangeImpl(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                      std::size_t replyLength, std::size_t& bytesRead, bool fast);
     // Exchanges one frame under the operation's lock and checks the reply status.
-    int Transact(const Frame& frame, LockKind lock, Frame& reply, bool fast = false);
+    // A reply shorter than `needed` bytes (header, status and the data asked for) fails with 0.
+    int Transact(const Frame& frame, LockKind lock, Frame& reply, bool fast = false,
+                 std::size_t needed = 8);
     int SingleFrame(Command command);
     int ChunkedRead(const Chunking& how, std::span<std::uint8_t> destination);
     int ChunkedWrite(const Chunking& how, std::span<const std::uint8_t> source);

@@ -222,6 +222,19 @@ TEST_F(ChannelTest, RepliesThatNeverEchoAreAFailureNotData) {
     EXPECT_EQ(block[0], 0x55);
 }
 
+TEST_F(ChannelTest, AShortReplyCarriesNoData) {
+    firmware_.Memory(Command::ReadConfigBlock)[0] = 0x55;
+    firmware_.FaultAt(0, {.cut = 8});
+    Bytes block(4, 0);
+    EXPECT_EQ(channel_.ReadConfigBlock(block, 0), kResultNotOpen);
+    EXPECT_EQ(block, Bytes(4, 0));
+    // For a write the header and status are the whole answer.
+    firmware_.FaultAt(1, {.cut = 8});
+    EXPECT_EQ(channel_.WriteConfigBlock(block, 0), kResultSuccess);
+    firmware_.FaultAt(2, {.cut = 5});
+    EXPECT_EQ(channel_.BeginSession(), kResultNotOpen);
+}
+
 TEST_F(ChannelTest, NotOpenOrFailedWrite) {
     channel_.SetOpen(false);
     {

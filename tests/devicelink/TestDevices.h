@@ -57,6 +57,7 @@ class FakeFirmware {
         bool silent = false;                  // no reply at all
         std::vector<Bytes> extraBefore;       // reports sent ahead of the reply
         bool unplug = false;                  // the device disappears on this frame
+        std::size_t cut = 0;                  // the reply is cut to this many bytes
     };
 
     FakeFirmware() : memory_(256, Bytes(65536 + 64, 0)) {}
@@ -129,6 +130,7 @@ class FakeFirmware {
                         std::min<std::size_t>(length, 56), reply.begin() + 8);
         reply[7] = fault.status;
         if (fault.command) reply[3] = *fault.command;
+        if (fault.cut) reply.resize(fault.cut);
         return reply;
     }
 

@@ -11,12 +11,10 @@ bool DeliverInputReport(const TopLevelCollection& collection, std::span<const st
                         std::span<std::uint8_t> buffer, std::size_t& transferred) {
     transferred = 0;
     if (report.empty() || !collection.HasReport(ReportKind::Input, report[0])) return false;
-    const std::size_t length =
-        std::max<std::size_t>(report.size(), collection.caps.inputReportByteLength);
-    transferred = std::min(length, buffer.size());
-    const std::size_t copied = std::min(report.size(), transferred);
+    const std::size_t copied = std::min(report.size(), buffer.size());
     std::memcpy(buffer.data(), report.data(), copied);
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(copied), buffer.end(), 0);
+    transferred = copied;
     return true;
 }
 

@@ -40,8 +40,8 @@ class IHidHandle {
     virtual ~IHidHandle() = default;
     virtual const HidAttributes& Attributes() const = 0;
     virtual const TopLevelCollection& Collection() const = 0;
-    // Reads the next input report of this collection, id byte first (0 for unnumbered reports),
-    // zero-filled up to the collection's input report length. nullopt timeout: no limit. The
+    // Reads the next input report of this collection, id byte first (0 for unnumbered reports);
+    // the buffer beyond the report is zeroed. nullopt timeout: no limit. The
     // cancel event is consumed when it ends the wait.
     virtual IoStatus Read(std::span<std::uint8_t> buffer, std::size_t& transferred,
                           std::optional<std::chrono::milliseconds> timeout, Event& cancel) = 0;
@@ -66,9 +66,9 @@ class IHidBackend {
     virtual std::optional<HidInterfaceInfo> Describe(const std::string& path) = 0;
 };
 
-// Places a report read from a device into a caller's buffer the way a HID read returns it: the
-// report padded with zeros to the collection's input length, cut to the buffer. False when the
-// report does not belong to the collection (another collection's report id).
+// Places a report read from a device into a caller's buffer: the report cut to the buffer, the
+// rest of the buffer zeroed; `transferred` is what the device really sent, so a short report can
+// be told from a full one. False when the report belongs to another collection.
 bool DeliverInputReport(const TopLevelCollection& collection, std::span<const std::uint8_t> report,
                         std::span<std::uint8_t> buffer, std::size_t& transferred);
 
