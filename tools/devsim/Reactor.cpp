@@ -1,5 +1,7 @@
 #include "devsim/Reactor.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <future>
 
@@ -45,6 +47,8 @@ void Reactor::Call(const Task& task) {
 
 void Reactor::Run(platform::Event& stop) {
     loopThread_ = std::this_thread::get_id();
+    // Wake-ups exactly when a report is due, not up to the default 50 us later.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     {
         std::lock_guard lock(postedMutex_);
         running_ = true;
@@ -60,7 +64,8 @@ void Reactor::Run(platform::Event& stop) {
             fds.push_back(pollfd{fd, POLLIN, 0});
             generations.push_back(watcher.generation);
         }
-        const int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
+        const auto timeout = PollTimeout();
+        const int ready = ::ppoll(fds.data(), fds.size(), timeout ? &*timeout : nullptr, nullptr);
         if (ready < 0 && errno != EINTR) break;
         RunDueTimers();
         if (fds[1].revents & POLLIN) wake_.TryAcquire();
@@ -102,11 +107,15 @@ void Reactor::RunPosted() {
     for (auto& task : tasks) task();
 }
 
-int Reactor::PollTimeoutMs() const {
-    if (timers_.empty()) return -1;
+std::optional<timespec> Reactor::PollTimeout() const {
+    if (timers_.empty()) return std::nullopt;
+    // Nanosecond precision: report latencies are about one millisecond, and rounding the wait
+    // up to whole milliseconds would stretch every exchange.
     const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first - Clock::now());
-    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(timers_.begin()->first - Clock::now());
+    if (left.count() <= 0) return timespec{0, 0};
+    return timespec{static_cast<time_t>(left.count() / 1'000'000'000),
+                    static_cast<long>(left.count() % 1'000'000'000)};
 }
 
 }  // namespace korvan::devsim

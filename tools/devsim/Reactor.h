@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,7 +51,7 @@ class Reactor {
     };
     void RunDueTimers();
     void RunPosted();
-    int PollTimeoutMs() const;
+    std::optional<timespec> PollTimeout() const;
 
     std::map<int, Watcher> watchers_;
     std::uint64_t nextGeneration_ = 1;
