@@ -18,8 +18,8 @@ TEST(CyclicStep, WrapsBothWaysAndBringsStrayValuesBackIntoRange) {
         int direction, limit, value, delta, expected;
     };
     const Case cases[] = {
-        {1, 128, 126, 1, 127}, {1, 128, 127, 1, 0},  {0, 128, 0, 1, 127}, {0, 96, 1, 3, 93},
-        {1, 192, 180, 20, 0},  {0, 192, 10, 20, 172}, {7, 52, 51, 1, 0},  {0, 128, 190, 1, 127},
+        {1, 128, 126, 1, 127}, {1, 128, 127, 1, 0},   {0, 128, 0, 1, 127}, {0, 96, 1, 3, 93},
+        {1, 192, 180, 20, 0},  {0, 192, 10, 20, 172}, {7, 52, 51, 1, 0},   {0, 128, 190, 1, 127},
         {1, 128, 190, 1, 0},   {0, 192, 500, 0, 0},
     };
     for (const Case& c : cases) {
@@ -122,7 +122,8 @@ TEST(StepFlashFourColours, ShowsTheFixedColourItLandsOnAtEachLitToggle) {
         if (counters.blinkOn) lit.push_back({leds[0].red, leds[0].green, leds[0].blue});
     }
     ASSERT_EQ(lit.size(), 8U);
-    for (std::size_t i = 0; i < lit.size(); ++i) EXPECT_EQ(lit[i], kFixedColours[(2 * i + 1) % 4]) << i;
+    for (std::size_t i = 0; i < lit.size(); ++i)
+        EXPECT_EQ(lit[i], kFixedColours[(2 * i + 1) % 4]) << i;
 }
 
 TEST(WholeDeviceSteps, StaticSpectrumAndOffFillEveryLed) {
@@ -142,11 +143,11 @@ TEST(DecayReactive, StepDependsOnValueAndMode) {
         int mode, value, expected;
     };
     const Case cases[] = {
-        {0, 255, 215}, {0, 128, 88}, {0, 127, 97}, {0, 64, 34}, {0, 63, 48}, {0, 32, 17},
-        {0, 31, 23},   {0, 17, 9},   {0, 16, 15},  {0, 1, 0},   {0, 0, 0},   {29, 255, 210},
+        {0, 255, 215}, {0, 128, 88},   {0, 127, 97},  {0, 64, 34},   {0, 63, 48},  {0, 32, 17},
+        {0, 31, 23},   {0, 17, 9},     {0, 16, 15},   {0, 1, 0},     {0, 0, 0},    {29, 255, 210},
         {29, 144, 99}, {29, 143, 103}, {29, 128, 88}, {29, 112, 77}, {29, 96, 66}, {29, 80, 55},
-        {29, 64, 44},  {29, 63, 53}, {29, 32, 22}, {29, 31, 26}, {29, 17, 12}, {29, 16, 15},
-        {8, 255, 215}, {8, 100, 70}, {8, 40, 30}, {8, 20, 12},  {8, 5, 4},   {6, 0, 0},
+        {29, 64, 44},  {29, 63, 53},   {29, 32, 22},  {29, 31, 26},  {29, 17, 12}, {29, 16, 15},
+        {8, 255, 215}, {8, 100, 70},   {8, 40, 30},   {8, 20, 12},   {8, 5, 4},    {6, 0, 0},
     };
     for (const Case& c : cases) {
         ReactiveState state;

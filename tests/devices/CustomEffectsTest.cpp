@@ -78,7 +78,8 @@ TEST(EffectSteps, NextStepBeginsOnceItsTimeHasPassed) {
 TEST(EffectSteps, SharedCounterStaysInsideEachCurve) {
     Player p;
     // A long wave drives the counter high; the breathing step that follows must stay in its curve.
-    const std::vector<EffectStep> steps = {MakeStep(4, 4, 180), MakeStep(0, 4, 50), MakeStep(5, 4, 50)};
+    const std::vector<EffectStep> steps = {MakeStep(4, 4, 180), MakeStep(0, 4, 50),
+                                           MakeStep(5, 4, 50)};
     p.Passes(steps, MakeLight(0), 181);
     p.Passes(steps, MakeLight(0), 2);
     EXPECT_EQ(p.player.CurrentStep(), 1U);
@@ -144,8 +145,10 @@ TEST(KeyEffectList, ElementsAnimateAtTheirOwnSpeed) {
     ManualTickSource ticks(0);
     KeyEffectList effects;
     std::array<LedColour, 3> leds{};
-    // Breathing at speed 4 (8 a pass), a colour cycle at speed 2 (every 4 passes), a blink at speed 3.
-    auto list = List({MakeLight(0, 4, 4, 0, 0, 255, 0, 0), MakeLight(3, 2, 2), MakeLight(2, 4, 3, 0, 1)});
+    // Breathing at speed 4 (8 a pass), a colour cycle at speed 2 (every 4 passes), a blink at
+    // speed 3.
+    auto list =
+        List({MakeLight(0, 4, 4, 0, 0, 255, 0, 0), MakeLight(3, 2, 2), MakeLight(2, 4, 3, 0, 1)});
     effects.Restart(list);
     for (int pass = 1; pass <= 8; ++pass) {
         ticks.Advance(1);

@@ -38,7 +38,8 @@ TEST(GoldenFrames, EveryModeRendersAsRecorded) {
     const auto scenarios = GoldenScenarios();
     if (std::getenv("KORVAN_UPDATE_GOLDEN") != nullptr) {
         std::ofstream out(kGoldenFile);
-        for (const auto& named : scenarios) out << HashText(FramesHash(RenderFrames(named.scenario))) << ' ' << named.name << '\n';
+        for (const auto& named : scenarios)
+            out << HashText(FramesHash(RenderFrames(named.scenario))) << ' ' << named.name << '\n';
         GTEST_SKIP() << "rewrote " << kGoldenFile;
     }
     const auto golden = ReadGolden();
@@ -49,7 +50,8 @@ TEST(GoldenFrames, EveryModeRendersAsRecorded) {
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(named.scenario.frames));
         const auto found = golden.find(named.name);
         ASSERT_NE(found, golden.end()) << "no recorded frames for " << named.name;
-        EXPECT_EQ(HashText(FramesHash(frames)), found->second) << named.name << " renders differently";
+        EXPECT_EQ(HashText(FramesHash(frames)), found->second)
+            << named.name << " renders differently";
     }
 }
 

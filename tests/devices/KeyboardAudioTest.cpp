@@ -15,10 +15,10 @@ using testing::MakeLight;
 using testing::ScriptedRandom;
 
 class KeyboardAudio : public ::testing::Test {
-protected:
+  protected:
     void Start(int style, bool wheelColours = false) {
         light = MakeLight(29, 4, 4, 1);
-        audio = {static_cast<std::uint8_t>(style), 1, 2, 3, 200, 100, 50,
+        audio = {static_cast<std::uint8_t>(style),        1, 2, 3, 200, 100, 50,
                  static_cast<std::uint8_t>(wheelColours), 0};
         engine.ResetEffects();
         engine.PrepareEffect(light);

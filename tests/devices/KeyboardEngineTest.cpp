@@ -17,10 +17,11 @@ using testing::ScriptedRandom;
 
 // An engine whose keys sit at device positions equal to their key index.
 class KeyboardEngine : public ::testing::Test {
-protected:
+  protected:
     KeyboardEngine() {
         std::array<std::uint8_t, kKeyIndexCount> positions{};
-        for (int k = 0; k < kKeyIndexCount; ++k) positions[k] = static_cast<std::uint8_t>(k < kLitKeyCount ? k : 255);
+        for (int k = 0; k < kKeyIndexCount; ++k)
+            positions[k] = static_cast<std::uint8_t>(k < kLitKeyCount ? k : 255);
         engine.SetKeyPositions(positions);
     }
 
@@ -48,15 +49,18 @@ TEST_F(KeyboardEngine, ColumnWaveAtPhase191StartsTheWheelAgainInColumnZero) {
     Start(MakeLight(1, 4, 4, 1, 1));
     Frames(191);
     ASSERT_EQ(engine.Phase(), 191);
-    for (const int key : {120, 121, 122, 123, 124}) EXPECT_EQ(Led(key), WithAlpha(Wheel(0), 255)) << key;
-    for (const int key : {21, 42, 63, 84, 105}) EXPECT_EQ(Led(key), WithAlpha(Wheel(7), 255)) << key;
+    for (const int key : {120, 121, 122, 123, 124})
+        EXPECT_EQ(Led(key), WithAlpha(Wheel(0), 255)) << key;
+    for (const int key : {21, 42, 63, 84, 105})
+        EXPECT_EQ(Led(key), WithAlpha(Wheel(7), 255)) << key;
 }
 
 TEST_F(KeyboardEngine, ColumnWaveWithoutColourCyclingBreathesTheChosenColour) {
     Start(MakeLight(1, 2, 4, 0, 0, 10, 20, 30));
     Frames(1);  // phase 0 stepped down to 95
     ASSERT_EQ(engine.Phase(), 95);
-    EXPECT_EQ(Led(120), (LedColour{10, 20, 30, static_cast<std::uint8_t>(135 * kShortBreathingCurve[0] >> 8)}));
+    EXPECT_EQ(Led(120), (LedColour{10, 20, 30,
+                                   static_cast<std::uint8_t>(135 * kShortBreathingCurve[0] >> 8)}));
     EXPECT_EQ(Led(0).alpha, 135 * kShortBreathingCurve[(95 + 1 + 14) % 96] >> 8);
 }
 
@@ -94,7 +98,7 @@ TEST_F(KeyboardEngine, NeighbourhoodRisesAroundAPressAndSharedNeighboursKeepRisi
     for (const int shared : {30, 31, 50, 72, 73}) EXPECT_EQ(engine.KeyState(shared), 1) << shared;
     EXPECT_EQ(engine.KeyState(51), 1) << "still next to the held key 52";
     EXPECT_EQ(engine.KeyState(29), 2);
-    EXPECT_EQ(engine.Reactive(29), 0);   // fell by 90
+    EXPECT_EQ(engine.Reactive(29), 0);  // fell by 90
     EXPECT_EQ(engine.KeyState(49), 2);
     EXPECT_EQ(engine.Reactive(49), 0);
     EXPECT_EQ(engine.Reactive(52), 255) << "a held neighbour keeps its glow";
@@ -261,7 +265,9 @@ TEST_F(KeyboardEngine, ModesWithoutAFrameFunctionLeaveTheFrame) {
         EXPECT_EQ(Led(3), (LedColour{9, 9, 9, 9}));
     }
     for (int mode = 1; mode <= 34; ++mode) {
-        EXPECT_EQ(KeyboardEffectEngine::HasFrameFunction(mode), KeyboardFramePeriod(mode, 0).has_value()) << mode;
+        EXPECT_EQ(KeyboardEffectEngine::HasFrameFunction(mode),
+                  KeyboardFramePeriod(mode, 0).has_value())
+            << mode;
     }
 }
 
@@ -276,7 +282,8 @@ TEST(FramePeriods, FollowTheRowsOfEachMode) {
     };
     for (const Case& c : cases) {
         for (int speed = 0; speed < 5; ++speed) {
-            EXPECT_EQ(KeyboardFramePeriod(c.mode, speed), c.periods[speed]) << c.mode << " " << speed;
+            EXPECT_EQ(KeyboardFramePeriod(c.mode, speed), c.periods[speed])
+                << c.mode << " " << speed;
         }
     }
     EXPECT_EQ(KeyboardFramePeriod(1, 9), 0) << "a speed beyond the table runs fastest";

@@ -22,7 +22,8 @@ TEST(MouseEffects, RippleFadesToDarkSeventeenFramesAfterAPress) {
     mouse.OnPressNotification(ripple);
     for (int frame = 1; frame <= 16; ++frame) {
         mouse.RunFrame(ripple);
-        EXPECT_EQ(mouse.LedColours()[0], WithAlpha(Wheel(40), (255 * (255 - 15 * frame)) >> 8)) << frame;
+        EXPECT_EQ(mouse.LedColours()[0], WithAlpha(Wheel(40), (255 * (255 - 15 * frame)) >> 8))
+            << frame;
     }
     EXPECT_EQ(mouse.LedColours()[1].red, Wheel(90).red);
     mouse.RunFrame(ripple);
@@ -74,7 +75,9 @@ TEST(PadEffects, ZonedWaveLightsBothLedsOfAZoneAndSkipsZonesBeyondTheLeds) {
     ASSERT_EQ(pad.LedColours().size(), 10U);  // zone LEDs 10-14 are not there
     for (int k = 0; k < 7; ++k) {
         const int alpha = (255 * pad.Reactive().Reactive(k)) >> 8;
-        EXPECT_EQ(pad.LedColours()[static_cast<std::size_t>(k + 1)], (LedColour{255, 0, 0, static_cast<std::uint8_t>(alpha)})) << k;
+        EXPECT_EQ(pad.LedColours()[static_cast<std::size_t>(k + 1)],
+                  (LedColour{255, 0, 0, static_cast<std::uint8_t>(alpha)}))
+            << k;
     }
     EXPECT_GT(pad.LedColours()[1].alpha, 0);
     EXPECT_EQ(pad.Reactive().Pattern()[6], 1);

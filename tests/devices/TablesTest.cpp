@@ -12,12 +12,13 @@ TEST(ColourWheel, SegmentsRunThroughTheHuesAndRepeatPastOneTurn) {
         Rgb colour;
     };
     const Entry entries[] = {
-        {0, {255, 1, 0}},     {31, {255, 255, 0}},  {32, {248, 255, 0}}, {63, {0, 255, 0}},
-        {64, {0, 255, 1}},    {95, {0, 255, 255}},  {96, {0, 248, 255}}, {127, {0, 0, 255}},
-        {128, {1, 0, 255}},   {159, {255, 0, 255}}, {160, {255, 0, 248}}, {191, {255, 0, 0}},
-        {192, {255, 1, 0}},   {255, {0, 255, 0}},   {35, {206, 255, 0}}, {155, {200, 0, 255}},
+        {0, {255, 1, 0}},   {31, {255, 255, 0}},  {32, {248, 255, 0}},  {63, {0, 255, 0}},
+        {64, {0, 255, 1}},  {95, {0, 255, 255}},  {96, {0, 248, 255}},  {127, {0, 0, 255}},
+        {128, {1, 0, 255}}, {159, {255, 0, 255}}, {160, {255, 0, 248}}, {191, {255, 0, 0}},
+        {192, {255, 1, 0}}, {255, {0, 255, 0}},   {35, {206, 255, 0}},  {155, {200, 0, 255}},
     };
-    for (const Entry& e : entries) EXPECT_EQ(kColourWheel[e.index], e.colour) << "entry " << e.index;
+    for (const Entry& e : entries)
+        EXPECT_EQ(kColourWheel[e.index], e.colour) << "entry " << e.index;
     for (int i = 192; i < 256; ++i) EXPECT_EQ(kColourWheel[i], kColourWheel[i - 192]);
 }
 
@@ -60,7 +61,9 @@ TEST(KeyboardGeometry, EveryLitKeyHasOneGridCellAndTheScriptsStayOnTheGrid) {
     for (const auto& ring : kRings) {
         for (const auto key : ring) {
             if (key == kNoKey) continue;
-            EXPECT_NE(std::find(kKeyOrderPath.begin(), kKeyOrderPath.end(), key), kKeyOrderPath.end()) << +key;
+            EXPECT_NE(std::find(kKeyOrderPath.begin(), kKeyOrderPath.end(), key),
+                      kKeyOrderPath.end())
+                << +key;
         }
     }
     EXPECT_EQ(kTrailPath[109], 105);

@@ -9,7 +9,7 @@
 namespace korvan::devices::effects::testing {
 
 class ScriptedRandom final : public RandomSource {
-public:
+  public:
     explicit ScriptedRandom(std::vector<std::uint32_t> values = {0}) : values_(std::move(values)) {}
     std::uint32_t Below(std::uint32_t bound) override {
         const std::uint32_t value = values_[next_ % values_.size()];
@@ -19,7 +19,7 @@ public:
     }
     int Draws() const { return draws_; }
 
-private:
+  private:
     std::vector<std::uint32_t> values_;
     std::size_t next_ = 0;
     int draws_ = 0;

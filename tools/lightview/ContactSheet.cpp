@@ -122,4 +122,30 @@ QImage DrawContactSheet(DeviceKind device, const std::vector<Frame>& frames,
     return image;
 }
 
+QImage DrawOverview(DeviceKind device, const std::vector<SheetRow>& rows) {
+    const QSize tile = TileSize(device);
+    const int tileWidth = tile.width() + kMargin;
+    const int rowHeight = kLabel + tile.height() + kMargin;
+    std::size_t columns = 1;
+    for (const SheetRow& row : rows) columns = std::max(columns, row.frames.size());
+    QImage image(kMargin + static_cast<int>(columns) * tileWidth,
+                 kMargin + std::max<int>(static_cast<int>(rows.size()), 1) * rowHeight,
+                 QImage::Format_RGB32);
+    image.fill(QColor(24, 24, 28));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int y = kMargin / 2 + static_cast<int>(r) * rowHeight;
+        painter.setPen(QColor(220, 220, 220));
+        painter.drawText(QRect(kMargin, y, image.width(), kLabel), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(rows[r].title));
+        painter.setPen(QColor(60, 60, 66));
+        for (std::size_t f = 0; f < rows[r].frames.size(); ++f) {
+            DrawTile(painter, device, rows[r].frames[f],
+                     QPoint(kMargin + static_cast<int>(f) * tileWidth, y + kLabel));
+        }
+    }
+    return image;
+}
+
 }  // namespace korvan::lightview

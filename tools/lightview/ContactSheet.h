@@ -13,4 +13,11 @@ namespace korvan::lightview {
 QImage DrawContactSheet(DeviceKind device, const std::vector<Frame>& frames,
                         const std::string& title, int columns);
 
+// One row per effect: its title, then its frames left to right.
+struct SheetRow {
+    std::string title;
+    std::vector<Frame> frames;
+};
+QImage DrawOverview(DeviceKind device, const std::vector<SheetRow>& rows);
+
 }  // namespace korvan::lightview

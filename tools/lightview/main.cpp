@@ -16,17 +16,23 @@ namespace lv = korvan::lightview;
 namespace {
 
 void Usage() {
-    std::cerr << "usage: korvan-lightview [--device keyboard|mouse|pad|headset] [--mode N]\n"
-                 "         [--multicolour 0|1] [--brightness 0-4] [--speed 0-4] [--direction 0|1]\n"
-                 "         [--colour RRGGBB] [--area N] [--audio-style 0-6] [--seven-colour 0|1]\n"
-                 "         [--key-effects] [--frames N] [--columns N] [--seed N]\n"
-                 "         (--out FILE.png | --text | --all DIR | --golden)\n";
+    std::cerr
+        << "usage: korvan-lightview [--device keyboard|mouse|pad|headset] [--mode N]\n"
+           "         [--multicolour 0|1] [--brightness 0-4] [--speed 0-4] [--direction 0|1]\n"
+           "         [--colour RRGGBB] [--area N] [--audio-style 0-6] [--seven-colour 0|1]\n"
+           "         [--key-effects] [--frames N] [--columns N] [--seed N]\n"
+           "         [--from-mode N --to-mode N --step N]\n"
+           "         (--out FILE.png | --overview FILE.png | --text | --all DIR | --golden)\n";
 }
 
 struct Options {
     lv::Scenario scenario;
     std::string out;
     std::string allDir;
+    std::string overview;
+    int fromMode = 0;
+    int toMode = -1;
+    int frameStep = 1;
     bool text = false;
     bool golden = false;
     int columns = 4;
@@ -75,6 +81,14 @@ bool Parse(int argc, char** argv, Options& o) {
             s.seed = std::strtoull(value().c_str(), nullptr, 0);
         } else if (arg == "--out") {
             o.out = value();
+        } else if (arg == "--overview") {
+            o.overview = value();
+        } else if (arg == "--from-mode") {
+            o.fromMode = std::atoi(value().c_str());
+        } else if (arg == "--to-mode") {
+            o.toMode = std::atoi(value().c_str());
+        } else if (arg == "--step") {
+            o.frameStep = std::max(1, std::atoi(value().c_str()));
         } else if (arg == "--all") {
             o.allDir = value();
         } else if (arg == "--text") {
@@ -85,7 +99,7 @@ bool Parse(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    return o.text || o.golden || !o.out.empty() || !o.allDir.empty();
+    return o.text || o.golden || !o.out.empty() || !o.allDir.empty() || !o.overview.empty();
 }
 
 std::string Title(const lv::Scenario& s) {
@@ -122,6 +136,27 @@ bool SaveAll(const Options& o) {
     return true;
 }
 
+// Every mode from --from-mode to --to-mode as one row of every --step-th frame.
+bool SaveOverview(const Options& o) {
+    std::vector<lv::SheetRow> rows;
+    const int last = o.toMode < 0 ? lv::LastMode(o.scenario.device) : o.toMode;
+    for (int mode = o.fromMode; mode <= last; ++mode) {
+        lv::Scenario s = o.scenario;
+        s.light.lightMode = static_cast<std::uint8_t>(mode);
+        const auto frames = lv::RenderFrames(s);
+        lv::SheetRow row{Title(s), {}};
+        for (std::size_t f = 0; f < frames.size(); f += static_cast<std::size_t>(o.frameStep))
+            row.frames.push_back(frames[f]);
+        rows.push_back(std::move(row));
+    }
+    const QImage image = lv::DrawOverview(o.scenario.device, rows);
+    if (!image.save(QString::fromStdString(o.overview), "PNG")) {
+        std::cerr << "cannot write " << o.overview << "\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,5 +182,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (!options.allDir.empty()) return SaveAll(options) ? 0 : 1;
+    if (!options.overview.empty()) return SaveOverview(options) ? 0 : 1;
     return Save(options.scenario, options.out, options.columns) ? 0 : 1;
 }

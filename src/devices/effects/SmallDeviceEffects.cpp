@@ -28,6 +28,8 @@ constexpr int kMouseColumnCount = static_cast<int>(kMouseColumns.size());
 SmallDeviceLights::SmallDeviceLights(std::size_t ledCount, const TickSource& ticks,
                                      RandomSource& random)
     : ticks_(ticks), random_(random), count_(std::min(ledCount, kMaxPreviewLeds)) {
+    // The page's LED pictures start white; the flowing waves keep that colour until they turn.
+    leds_.fill({255, 255, 255, 255});
     ResetAnimation();
 }
 
