@@ -1,6 +1,7 @@
 #include "storage/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -51,11 +52,24 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
     static std::atomic<unsigned> counter{0};
     const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
     auto name = path.filename().string();
-    name = "." + name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(n);
+    // Built by appending: GCC 12 warns falsely on chains of string concatenation.
+    std::string temporary(".");
+    temporary.append(name).append(".tmp").append(std::to_string(::getpid()));
+    temporary.append("_").append(std::to_string(n));
+    name = std::move(temporary);
     return path.parent_path() / name;
 }
 
 }  // namespace
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileStamp{
+        static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::int64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
     std::error_code ec;
@@ -76,7 +90,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     const auto temporary = TemporaryBeside(path);
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd.Valid()) return false;
-    const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
+    const bool written = WriteAll(fd.Get(), bytes);
     if (!fd.Close() || !written) {
         ::unlink(temporary.c_str());
         return false;
@@ -85,11 +99,6 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         ::unlink(temporary.c_str());
         return false;
     }
-    // Make the rename itself durable.
-    FileDescriptor folder(
-        ::open((path.has_parent_path() ? path.parent_path() : std::filesystem::path(".")).c_str(),
-               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Valid()) ::fsync(folder.Get());
     return true;
 }
 

@@ -134,7 +134,7 @@ std::string MacroLibrary::NewMacro() {
     for (const MacroEntry& e : entries_) names.push_back(e.name);
     std::string name;
     for (int n = 1;; ++n) {
-        name = "macro_" + std::to_string(n);
+        name.assign("macro_").append(std::to_string(n));
         if (!ContainsName(names, name)) break;
     }
     AddEntry(name, NewId(ReadList()));
@@ -185,7 +185,7 @@ std::string MacroLibrary::ImportMacro(const std::filesystem::path& path) {
     std::vector<std::string> names;
     for (const MacroEntry& e : entries_) names.push_back(e.name);
     std::string name = JsonFileHelper::FileTitle(path);
-    for (int n = 1; ContainsName(names, name); ++n) name += "_" + std::to_string(n);
+    for (int n = 1; ContainsName(names, name); ++n) name.append("_").append(std::to_string(n));
     const std::string id = NewId(ReadList());
     AddEntry(name, id);
     CopyFileAtomically(path, MacroFile(id));
@@ -212,7 +212,7 @@ bool MacroLibrary::SaveMacro(std::vector<MacroRow>& rows) const {
     events = Json::Value(Json::arrayValue);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         MacroRow& row = rows[r];
-        if (row.delay.empty()) row.delay = "0";
+        if (row.delay.empty()) row.delay.assign(1, '0');
         const std::string delay = std::to_string(DecimalValue(row.delay));
         if (row.event.empty()) break;
         Json::Value event = JsonFileHelper::ParseText(row.event);

@@ -146,7 +146,7 @@ std::optional<int> ProfileList::NewProfile() {
     if (static_cast<int>(names_.size()) >= kMaxNewProfiles) return std::nullopt;
     std::string name;
     for (int n = 1;; ++n) {
-        name = "profile" + std::to_string(n);
+        name.assign("profile").append(std::to_string(n));
         if (!ContainsName(names_, name)) break;
     }
     const int position = AddProfile(name, files_.ParseJsonFile(defaultFile_));
@@ -167,7 +167,9 @@ std::optional<int> ProfileList::ImportProfile(const std::filesystem::path& path)
     Json::Value document = files_.ParseJsonFile(path);
     if (!document.isObject()) return std::nullopt;
     std::string name = JsonFileHelper::FileTitle(path);
-    for (int n = 1; ContainsName(names_, name); ++n) name += "(" + std::to_string(n) + ")";
+    for (int n = 1; ContainsName(names_, name); ++n) {
+        name.append("(").append(std::to_string(n)).append(")");
+    }
     return AddProfile(name, std::move(document));
 }
 

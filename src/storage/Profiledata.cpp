@@ -80,7 +80,36 @@ Json::Value CBasicProfiledata::LoadSide(const std::filesystem::path& path) {
     return LoadInto(sideEntry_, path);
 }
 
+Json::Value CBasicProfiledata::ReadDocument(const std::filesystem::path& path) {
+    std::optional<CachedDocument> cached = std::move(cache_);
+    cache_.reset();
+    if (cached && cached->path == path && StampOf(path) == cached->stamp) {
+        return std::move(cached->document);
+    }
+    return files_.ParseJsonFile(path);
+}
+
+bool CBasicProfiledata::WriteEntryFrom(Json::Value& value, const std::filesystem::path& path) {
+    if (path.empty()) return false;
+    Json::Value document = ReadDocument(path);
+    Json::Value* slot =
+        json::WritableElement(json::WritableMember(document, "Device"), entryIndex_);
+    if (!slot) return false;
+    // The entry is lent to the document for the write instead of copied; the cached document
+    // keeps a stale slot, which the next write replaces before anything reads it.
+    slot->swap(value);
+    const bool written = files_.WriteJsonFile(path, document);
+    slot->swap(value);
+    if (written) {
+        if (const auto stamp = StampOf(path)) {
+            cache_ = CachedDocument{path, *stamp, std::move(document)};
+        }
+    }
+    return written;
+}
+
 Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::filesystem::path& path) {
+    cache_.reset();
     Json::Value file = files_.ParseJsonFile(path);
     target = Element(Member(file, "Device"), entryIndex_);
     if (!target.isObject()) {
@@ -255,21 +284,16 @@ void CBasicProfiledata::SetSideKeyList(const std::vector<KeyRecord>& keys) {
 }
 
 bool CBasicProfiledata::Save() {
-    return WriteEntry(entry_, profilePath_);
+    return WriteEntryFrom(entry_, profilePath_);
 }
 
 bool CBasicProfiledata::WriteEntry(const Json::Value& value, const std::filesystem::path& path) {
-    if (path.empty()) return false;
-    Json::Value document = files_.ParseJsonFile(path);
-    Json::Value& devices = json::WritableMember(document, "Device");
-    Json::Value* slot = json::WritableElement(devices, entryIndex_);
-    if (!slot) return false;
-    *slot = value;
-    return files_.WriteJsonFile(path, document);
+    Json::Value copy = value;
+    return WriteEntryFrom(copy, path);
 }
 
 bool CBasicProfiledata::SaveSideEntry(const std::filesystem::path& path) {
-    return WriteEntry(sideEntry_, path);
+    return WriteEntryFrom(sideEntry_, path);
 }
 
 bool CBasicProfiledata::WriteDocument(const Json::Value& value, const std::filesystem::path& path) {

@@ -6,8 +6,10 @@
 #include <json/value.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "storage/AtomicFile.h"
 #include "storage/JsonFileHelper.h"
 #include "storage/ProfileRecords.h"
 
@@ -53,7 +55,8 @@ class CBasicProfiledata {
     std::vector<KeyRecord> GetSideKeyList();
     void SetSideKeyList(const std::vector<KeyRecord>& keys);
 
-    // Writes the entry into the selected profile's file.
+    // Writes the entry into the selected profile's file (the file is read back and only the
+    // entry replaced, as WriteEntry does).
     virtual bool Save();
     // Replaces element `entryIndex` of "Device" in the file at `path` with `value`.
     virtual bool WriteEntry(const Json::Value& value, const std::filesystem::path& path);
@@ -66,6 +69,17 @@ class CBasicProfiledata {
     const JsonFileHelper& Files() const { return files_; }
 
   private:
+    // The profile document as last read or written, valid while the file keeps its stamp: a
+    // save then skips parsing the file again, with the same result.
+    struct CachedDocument {
+        std::filesystem::path path;
+        FileStamp stamp;
+        Json::Value document;
+    };
+    // The document of `path`; only WriteEntryFrom reads it, and it replaces the entry slot.
+    Json::Value ReadDocument(const std::filesystem::path& path);
+    bool WriteEntryFrom(Json::Value& value, const std::filesystem::path& path);
+
     Json::Value LoadInto(Json::Value& target, const std::filesystem::path& path);
     static std::vector<KeyRecord> ReadKeyList(const Json::Value& entry);
     static void WriteKeyList(Json::Value& entry, const std::vector<KeyRecord>& keys);
@@ -86,6 +100,7 @@ class CBasicProfiledata {
     std::vector<KeyRecord> keyList_;
     std::vector<KeyRecord> sideKeyList_;
     int entryIndex_ = 0;
+    std::optional<CachedDocument> cache_;
 };
 
 }  // namespace korvan::storage

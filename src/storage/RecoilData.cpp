@@ -29,7 +29,8 @@ Json::Value Event(const char* action, int button, int delay, int type) {
 }  // namespace
 
 std::string RecoilData::FileName(int gun) {
-    return "ShootData_" + std::to_string(ClampGun(gun)) + ".Shoot";
+    std::string name("ShootData_");
+    return name.append(std::to_string(ClampGun(gun))).append(".Shoot");
 }
 
 int RecoilData::ClampGun(int gun) {

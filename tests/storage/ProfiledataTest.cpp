@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "TempFolder.h"
 #include "platform/DebugLog.h"
 #include "storage/Hs6533Profiledata.h"
@@ -84,6 +86,26 @@ TEST_F(BasicProfile, SaveReplacesOnlyTheEntry) {
     EXPECT_EQ(file["Device"][0]["Future"]["x"].asInt(), 1);
     EXPECT_EQ(file["Device"][0]["LightInfo"].size(), 14u);
     EXPECT_EQ(file["Device"][0]["LightInfo"]["byVoiceSensitivity"].asInt(), 20);
+}
+
+TEST_F(BasicProfile, SaveSeesChangesOtherWritersMadeToTheFile) {
+    LoadText(R"({"Device":[{"LightInfo":{"Light":1}}],"profilename":"A"})");
+    ASSERT_TRUE(data.Save());
+    // Another writer replaces the file (a rename of the profile), then one edits it in place.
+    Json::Value renamed = folder.Read("p.Json");
+    renamed["profilename"] = "B";
+    ASSERT_TRUE(JsonFileHelper().WriteJsonFile(folder.Path() / "p.Json", renamed));
+    ASSERT_TRUE(data.Save());
+    EXPECT_EQ(folder.Read("p.Json")["profilename"].asString(), "B");
+    {
+        std::ofstream inPlace(folder.Path() / "p.Json", std::ios::trunc);
+        inPlace << R"({"Device":[],"profilename":"Longer name C"})";
+    }
+    ASSERT_TRUE(data.Save());
+    const Json::Value file = folder.Read("p.Json");
+    EXPECT_EQ(file["profilename"].asString(), "Longer name C");
+    EXPECT_EQ(file["Device"][0]["LightInfo"]["Light"].asInt(), 1);
+    EXPECT_EQ(data.Entry()["LightInfo"]["Light"].asInt(), 1);
 }
 
 TEST_F(BasicProfile, LightInfoConversions) {

@@ -138,9 +138,9 @@ def light_info(select, light=4, speed=2, fx=0, multi=1, rgb=(255, 0, 0), sensiti
 
 
 def light_list(count):
-    # 255: no per-LED override, the LED follows the mode's effect.
-    return [{"LEDREGMode": 255, "LEDBrightness": 4, "LEDSpeed": 2, "LEDDirection": 0,
-             "LEDMultiColor": 0, "red": 255, "green": 255, "blue": 255} for _ in range(count)]
+    # The factory setting has no per-LED overrides: every LED follows the mode's effect.
+    del count
+    return []
 
 
 def key_list(codes):
