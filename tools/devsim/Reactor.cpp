@@ -29,8 +29,15 @@ void Reactor::Post(Task task) {
 
 void Reactor::Call(const Task& task) {
     std::unique_lock lock(postedMutex_);
-    if (!running_ || OnLoopThread()) {
+    if (OnLoopThread()) {
         lock.unlock();
+        task();
+        return;
+    }
+    if (!running_) {
+        // No loop to hand the work to: callers on several threads take turns.
+        lock.unlock();
+        std::lock_guard turn(inlineMutex_);
         task();
         return;
     }

@@ -60,6 +60,7 @@ class Reactor {
     std::mutex postedMutex_;
     std::vector<Task> posted_;
     bool running_ = false;  // guarded by postedMutex_
+    std::recursive_mutex inlineMutex_;
     platform::Event wake_{platform::ResetMode::Auto};
     std::atomic<std::thread::id> loopThread_{};
 };
