@@ -60,7 +60,7 @@ class FakeFirmware {
         std::size_t cut = 0;                  // the reply is cut to this many bytes
     };
 
-    FakeFirmware() : memory_(256, Bytes(65536 + 64, 0)) {}
+    FakeFirmware() : memory_(256, Bytes(8192, 0)) {}
 
     // Memory of a command: reads of 0x05 and writes of 0x06 share the config area, and so on.
     Bytes& Memory(Command command) { return memory_[Area(static_cast<std::uint8_t>(command))]; }
@@ -117,6 +117,10 @@ class FakeFirmware {
         const std::size_t length = out[4];
         const std::size_t offset = out[5] | out[6] << 8;
         Bytes& memory = memory_[Area(command)];
+        if (offset + length > memory.size()) {
+            reply[7] = 0xFE;
+            return reply;
+        }
         const bool isWrite = command == 0x06 || command == 0x09 || command == 0x0B ||
                              command == 0x12 || command == 0x15 || command == 0x17 ||
                              command == 0x27 || command == 0x28;
