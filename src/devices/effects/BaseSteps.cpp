@@ -1,6 +1,7 @@
 #include "devices/effects/BaseSteps.h"
 
 #include <algorithm>
+#include <array>
 
 #include "devices/effects/Tables.h"
 
@@ -92,35 +93,48 @@ void StepOff(std::span<LedColour> leds) {
     Fill(leds, LedColour{});
 }
 
-std::uint8_t DecayedValue(std::uint8_t value, int mode) {
-    int drop = 0;
-    if (mode == 0) {
-        drop = value >= 128  ? 40
-               : value >= 64 ? 30
-               : value >= 32 ? 15
-               : value >= 17 ? 8
-               : value >= 1  ? 1
-                             : 0;
-    } else if (mode == 29) {
-        drop = value >= 144   ? 45
-               : value >= 128 ? 40
-               : value >= 112 ? 35
-               : value >= 96  ? 30
-               : value >= 80  ? 25
-               : value >= 64  ? 20
-               : value >= 32  ? 10
-               : value >= 17  ? 5
-               : value >= 1   ? 1
-                              : 0;
-    } else {
-        drop = value >= 128  ? 40
-               : value >= 64 ? 30
-               : value >= 32 ? 10
-               : value >= 17 ? 8
-               : value >= 1  ? 1
-                             : 0;
+namespace {
+
+// The decay steps by value band: from this value upwards, drop by this much.
+struct DecayBand {
+    int from;
+    int drop;
+};
+constexpr std::array<DecayBand, 5> kDecayMode0 = {{{128, 40}, {64, 30}, {32, 15}, {17, 8}, {1, 1}}};
+constexpr std::array<DecayBand, 9> kDecayAudio = {
+    {{144, 45}, {128, 40}, {112, 35}, {96, 30}, {80, 25}, {64, 20}, {32, 10}, {17, 5}, {1, 1}}};
+constexpr std::array<DecayBand, 5> kDecayOther = {{{128, 40}, {64, 30}, {32, 10}, {17, 8}, {1, 1}}};
+
+using DecayTable = std::array<std::uint8_t, 256>;
+
+template <std::size_t N>
+constexpr DecayTable MakeDecay(const std::array<DecayBand, N>& bands) {
+    DecayTable table{};
+    for (int value = 0; value < 256; ++value) {
+        int drop = 0;
+        for (const DecayBand& band : bands) {
+            if (value >= band.from) {
+                drop = band.drop;
+                break;
+            }
+        }
+        table[static_cast<std::size_t>(value)] =
+            static_cast<std::uint8_t>(value > drop ? value - drop : 0);
     }
-    return static_cast<std::uint8_t>(std::max(0, value - drop));
+    return table;
+}
+
+constexpr DecayTable kDecayedMode0 = MakeDecay(kDecayMode0);
+constexpr DecayTable kDecayedAudio = MakeDecay(kDecayAudio);
+constexpr DecayTable kDecayedOther = MakeDecay(kDecayOther);
+
+}  // namespace
+
+std::uint8_t DecayedValue(std::uint8_t value, int mode) {
+    const DecayTable& table = mode == 0    ? kDecayedMode0
+                              : mode == 29 ? kDecayedAudio
+                                           : kDecayedOther;
+    return table[value];
 }
 
 void ReactiveState::DecayReactive(int position, int mode) {

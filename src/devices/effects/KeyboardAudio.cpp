@@ -68,13 +68,12 @@ void KeyboardEffectEngine::ReceiveAudioLevels(std::span<const std::int32_t> leve
 
 void KeyboardEffectEngine::ShowAudioKey(int key, Rgb foreground, const LightRecord& light,
                                         const AudioLightRecord& audio) {
-    const int level = BrightnessLevel(light.brightness);
-    const std::uint8_t value = reactive_[static_cast<std::size_t>(key)];
-    if (value >= kDark) {
-        Put(key, foreground, (level * value) >> 8);
-    } else {
-        Put(key, Rgb{audio.bkRed, audio.bkGreen, audio.bkBlue}, level);
-    }
+    const std::uint8_t level = BrightnessLevel(light.brightness);
+    const auto k = static_cast<std::size_t>(key);
+    const std::uint8_t value = reactive_[k];
+    ledColours_[k] = value >= kDark
+                         ? WithAlpha(foreground, static_cast<std::uint8_t>((level * value) >> 8))
+                         : LedColour{audio.bkRed, audio.bkGreen, audio.bkBlue, level};
 }
 
 void KeyboardEffectEngine::LightAudioKey(int key, Rgb foreground, const LightRecord& light) {
