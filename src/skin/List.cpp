@@ -19,6 +19,14 @@ IListItemUI* AsItem(CControlUI* control) {
 
 // ---- elements ----
 
+// A click on an item focuses its list, not the item.
+CListLabelElementUI::CListLabelElementUI() {
+    SetKeyboardEnabled(false);
+}
+CListContainerElementUI::CListContainerElementUI() {
+    SetKeyboardEnabled(false);
+}
+
 std::string_view CListLabelElementUI::GetClass() const {
     return "ListLabelElement";
 }
@@ -151,8 +159,9 @@ bool CListBaseUI::UserSelect(int index) {
     if (!AcceptsUserInput()) return false;
     IListItemUI* item = AsItem(GetItemAt(index));
     if (item == nullptr || !item->AsControl()->IsEnabled()) return false;
+    SetFocus();
     SendItemClick(index);
-    return SelectItem(index, true, true);
+    return SelectItem(index, false, true);
 }
 
 IListItemUI* CListBaseUI::AddItem(std::string text, std::string userData, int height) {

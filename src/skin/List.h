@@ -56,6 +56,7 @@ class IListOwnerUI {
 
 class CListLabelElementUI : public CLabelUI, public IListItemUI {
   public:
+    CListLabelElementUI();
     std::string_view GetClass() const override;
     bool IsClass(std::string_view className) const override;
     int GetIndex() const override { return index_; }
@@ -77,6 +78,7 @@ class CListLabelElementUI : public CLabelUI, public IListItemUI {
 
 class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
   public:
+    CListContainerElementUI();
     std::string_view GetClass() const override;
     bool IsClass(std::string_view className) const override;
     int GetIndex() const override { return index_; }

@@ -57,9 +57,14 @@ std::string RegisteredMessageName(UINT message) {
 MessageLoopCore::MessageLoopCore() : uiThread_(std::this_thread::get_id()) {}
 
 MessageLoopCore::~MessageLoopCore() {
+    Shutdown();
+}
+
+void MessageLoopCore::Shutdown() {
     std::deque<Task> left;
     {
         std::lock_guard lock(mutex_);
+        closed_ = true;
         left.swap(posted_);
     }
     for (auto& task : left) {
@@ -78,10 +83,13 @@ bool MessageLoopCore::IsUiThread() const {
 }
 
 void MessageLoopCore::Enqueue(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(task));
+    std::unique_lock lock(mutex_);
+    if (closed_) {
+        lock.unlock();
+        if (task.discard) task.discard();
+        return;
     }
+    posted_.push_back(std::move(task));
     Wake();
 }
 
@@ -175,11 +183,9 @@ bool MessageLoopCore::KillTimer(TimerId timer) {
 }
 
 void MessageLoopCore::Quit(int exitCode) {
-    {
-        std::lock_guard lock(mutex_);
-        quitting_ = true;
-        exitCode_ = exitCode;
-    }
+    std::lock_guard lock(mutex_);
+    quitting_ = true;
+    exitCode_ = exitCode;
     Wake();
 }
 
@@ -255,7 +261,9 @@ bool MessageLoopCore::HasPostedWork() const {
 VirtualMessageLoop::VirtualMessageLoop()
     : woken_(std::make_unique<platform::Event>(platform::ResetMode::Auto)) {}
 
-VirtualMessageLoop::~VirtualMessageLoop() = default;
+VirtualMessageLoop::~VirtualMessageLoop() {
+    Shutdown();
+}
 
 std::uint64_t VirtualMessageLoop::ClockNow() const {
     return now_.load();

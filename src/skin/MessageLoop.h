@@ -90,7 +90,7 @@ class MessageLoopCore : public IMessageLoop {
     using IMessageLoop::SendMessage;
     LRESULT SendMessage(WindowHandle window, UINT uMsg, WPARAM wParam, LPARAM lParam,
                         platform::Event* cancel) override;
-    bool PostMessage(WindowHandle window, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    bool PostMessage(WindowHandle window, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) override;
     TimerId SetTimer(std::uint32_t periodMs, Work fire) override;
     bool KillTimer(TimerId timer) override;
     std::uint64_t Now() const override { return ClockNow(); }
@@ -111,9 +111,13 @@ class MessageLoopCore : public IMessageLoop {
 
   protected:
     virtual std::uint64_t ClockNow() const = 0;
-    // Called from any thread after work was queued or the timer table changed.
+    // Called from any thread after work was queued, the timer table changed or Quit was asked,
+    // with the loop's lock held: it must only signal (never call back into the loop).
     virtual void Wake() = 0;
     void ResetQuit();
+    // Refuses further work and releases every waiting sender (with 0). Each implementation's
+    // destructor calls it first, before its own members go.
+    void Shutdown();
 
   private:
     struct Task {
@@ -136,6 +140,7 @@ class MessageLoopCore : public IMessageLoop {
     TimerId nextTimer_ = 1;
     std::thread::id uiThread_;
     bool quitting_ = false;
+    bool closed_ = false;
     int exitCode_ = 0;
 };
 

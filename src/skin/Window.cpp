@@ -303,14 +303,14 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
         return -1;
     }
     m_pm.AttachDialog(std::move(root));
-    m_pm.AddNotifier(this);
     Size init = m_pm.GetInitSize();
     Rect rect = GetRect();
     if (rect.Empty() && init.cx > 0 && init.cy > 0) {
         rect.right = rect.left + init.cx;
         rect.bottom = rect.top + init.cy;
     }
-    SetRect(rect);
+    SetRect(rect);  // the first size: nobody listens yet
+    m_pm.AddNotifier(this);
     InitWindow();
     if (IsWindow()) m_pm.SendNotify(m_pm.GetRoot(), notify::kWindowInit, 0, 0, true);
     return 0;

@@ -1,0 +1,50 @@
+#pragma once
+// Where controls are on screen beyond what the skin's layout computes: ListScroller stacks list
+// rows at their item heights under a scroll offset (lists scroll, the flow layout does not),
+// and the hit tests find the control under a point the way the skin expects (topmost first,
+// children of a "mousechild=false" container hidden behind it, combos and their items as one).
+#include <map>
+
+#include "skin/Control.h"
+
+namespace korvan::skin {
+class CListBaseUI;
+}
+
+namespace korvan::skin::qt {
+
+// Rows without a height of their own, in 96-DPI units.
+inline constexpr int kDefaultItemHeight = 28;
+
+class ListScroller {
+  public:
+    // Lays out the whole tree inside `area`, then every list's rows under its scroll offset.
+    void Layout(CControlUI& root, const Rect& area, int dpi);
+    // Places the rows of each list below `root` (after the skin's layout pass).
+    void PlaceRows(CControlUI& root, int dpi);
+
+    int Offset(const CControlUI& list) const;
+    // Height of all rows of the list at the last layout, device pixels.
+    int ContentHeight(const CControlUI& list) const;
+    // Moves the list's rows by `delta` pixels (positive: down the list), clamped. True when it
+    // moved; the next PlaceRows shows it.
+    bool ScrollBy(const CControlUI& list, int delta);
+    void Forget(const CControlUI& control);
+
+  private:
+    void PlaceList(CListBaseUI& list, int dpi);
+    std::map<const CControlUI*, int> offsets_;
+    std::map<const CControlUI*, int> content_;
+    std::map<const CControlUI*, int> viewport_;
+};
+
+// The topmost visible, mouse-enabled control under `point`, or null.
+CControlUI* HitTest(CControlUI& root, Point point);
+// The innermost scrolling list (not a combo) under `point`, or null.
+CListBaseUI* ListAt(CControlUI& root, Point point);
+// Controls that act on clicks; anything else in a caption area drags the window.
+bool IsInteractive(const CControlUI& control);
+// The control's area inside its inset (containers) or the rectangle itself.
+Rect InnerRect(const CControlUI& control, int dpi);
+
+}  // namespace korvan::skin::qt
