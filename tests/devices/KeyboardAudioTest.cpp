@@ -93,6 +93,21 @@ TEST_F(KeyboardAudio, RingsTurnBySilenceAndLightAllWhenLoud) {
     EXPECT_EQ(Led(51), WithAlpha(Wheel(69), 215 * 255 >> 8)) << "unlit rings fade in their colour";
 }
 
+TEST_F(KeyboardAudio, FallingPeakShowsItsOldColourInTheFrameThatLightsIt) {
+    Start(4);
+    AudioLevels levels{};
+    levels[1] = 2000;  // column 0 shows band 1: its peak appears at row 1
+    Frame(levels);
+    EXPECT_EQ(engine.Reactive(120), 255);
+    EXPECT_EQ(Led(120), kBackground);
+    EXPECT_EQ(engine.Reactive(121), 0);
+    Frame(All(0));
+    EXPECT_EQ(Led(120), (LedColour{200, 100, 50, 255 * 210 >> 8})) << "no key above: it fades";
+    Frame(levels);
+    EXPECT_EQ(engine.Reactive(120), 255) << "free again: the column's bottom key is dark";
+    EXPECT_EQ(Led(120), (LedColour{200, 100, 50, 255 * 165 >> 8}));
+}
+
 TEST_F(KeyboardAudio, RowBarsStayDarkAtSilence) {
     Start(5);
     Frame(All(0));

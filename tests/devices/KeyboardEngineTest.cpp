@@ -208,6 +208,19 @@ TEST_F(KeyboardEngine, SweepHuesStopAtTheEndOfTheWheelTable) {
     EXPECT_EQ(Led(150), WithAlpha(Wheel(255), 255));
 }
 
+TEST_F(KeyboardEngine, TrailHeadRunsAlongThePathInEitherDirection) {
+    Start(MakeLight(32, 4, 4, 1));
+    Frames(2);
+    EXPECT_EQ(engine.Reactive(kTrailPath[2]), 214);  // 254 faded once
+    EXPECT_EQ(engine.Reactive(kTrailPath[1]), 174);
+    Start(MakeLight(32, 4, 4, 0));
+    Frames(60);  // 169 down to 110: positions 126-169 name key 0, 110-125 no key
+    EXPECT_EQ(engine.Phase(), 110);
+    EXPECT_EQ(engine.Reactive(kTrailPath[109]), 0);
+    Frames(1);
+    EXPECT_EQ(engine.Reactive(kTrailPath[109]), 214);
+}
+
 TEST_F(KeyboardEngine, SteadyModesShowTheirColours) {
     LightRecord area = MakeLight(17, 3);
     area.zzccLedMode = 1;
