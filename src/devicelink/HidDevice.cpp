@@ -67,11 +67,20 @@ bool HidDevice::Open(const std::string& path, bool read, bool write, bool overla
         path_.clear();
         return false;
     }
-    FillDeviceInformation();
+    if (!FillDeviceInformation()) {
+        CloseLocked();
+        return false;
+    }
     return true;
 }
 
-void HidDevice::FillDeviceInformation() {
+bool HidDevice::FillDeviceInformation() {
+    // A descriptor may claim more value usages than any device has; refuse rather than build
+    // tables of millions of items.
+    std::size_t items = 0;
+    for (const auto& perKind : handle_->Collection().valueCaps)
+        for (const HidValueCaps& cap : perKind) items += cap.usageMax - cap.usageMin + 1u;
+    if (items > kMaxDataItems) return false;
     collection_ = handle_->Collection();
     attributes_ = handle_->Attributes();
     caps_ = collection_->caps;
@@ -108,6 +117,7 @@ void HidDevice::FillDeviceInformation() {
     }
     interfaceNumber_ = platform::PathNumber(path_, "&mi_");
     collectionNumber_ = platform::PathNumber(path_, "&col");
+    return true;
 }
 
 void HidDevice::CloseLocked() {

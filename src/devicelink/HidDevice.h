@@ -50,6 +50,8 @@ class HidDevice {
   public:
     // Paths longer than this are refused by Open, as a fixed 260-character path buffer would.
     static constexpr std::size_t kMaxPathLength = 259;
+    // Opening fails for a collection with more value usages than this.
+    static constexpr std::size_t kMaxDataItems = 65536;
 
     // Uses the process's default backend (hidraw and the simulator bridge).
     HidDevice();
@@ -119,7 +121,7 @@ class HidDevice {
         std::vector<HidValueCaps> valueCaps;
     };
     ReportTables& Report(ReportKind kind) { return reports_[static_cast<std::size_t>(kind)]; }
-    void FillDeviceInformation();
+    bool FillDeviceInformation();
     // Takes the transfer lock exclusively, waking transfers in flight with the cancel event.
     std::unique_lock<std::shared_timed_mutex> LockOutTransfers();
     // Closes under the exclusive transfer lock; the caller has woken any transfer in flight.

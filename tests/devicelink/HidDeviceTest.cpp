@@ -98,6 +98,23 @@ TEST(HidDevice, OpenFillsCapabilitiesBuffersAndTables) {
     EXPECT_FALSE(hid.Open(std::string(300, 'x'), true, true, true, false));  // too long a path
 }
 
+TEST(HidDevice, OpenRefusesADescriptorThatClaimsTooManyValues) {
+    // Two reports of 40000 one-byte values each: 80000 value usages.
+    const Bytes lying = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x19,
+                         0x00, 0x2A, 0x40, 0x9C, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
+                         0x08, 0x96, 0x40, 0x9C, 0x81, 0x02, 0x85, 0x02, 0x19, 0x00,
+                         0x2A, 0x40, 0x9C, 0x96, 0x40, 0x9C, 0x81, 0x02, 0xC0};
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto device = std::make_shared<VirtualHidDevice>("hid#vid_320f&pid_5055&mi_01",
+                                                     HidAttributes{0x320F, 0x5055, 1}, lying);
+    ASSERT_NE(device->Collection(), nullptr);
+    backend->Add(device);
+    HidDevice hid(backend);
+    EXPECT_FALSE(hid.Open(device->Path(), true, true, true, false));
+    EXPECT_FALSE(hid.IsOpen());
+    EXPECT_TRUE(hid.inputBuffer().empty());
+}
+
 TEST(HidDevice, ExclusiveOpenSharesForReadingOnly) {
     auto backend = std::make_shared<VirtualHidBackend>();
     auto device = CommandCollection();
