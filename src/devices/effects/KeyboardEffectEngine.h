@@ -39,6 +39,39 @@ class KeyboardEffectEngine {
   public:
     static constexpr int kLeds = kKeyIndexCount;
 
+    // The light modes that have a frame function.
+    enum Mode : int {
+        kColumnWave = 1,
+        kColumnPulse = 2,
+        kPathWave = 3,
+        kSpectrum = 4,
+        kColumnBreathing = 5,
+        kRingColours = 6,
+        kHoldAndFade = 7,
+        kSpreadingRipple = 8,
+        kRowRipple = 9,
+        kTwinkle = 10,
+        kHueDrift = 11,
+        kRowWave = 12,
+        kBouncingRipple = 13,
+        kShow = 14,
+        kPathPulse = 15,
+        kCornerRipple = 16,
+        kArea = 17,
+        kRingWave = 18,
+        kCustom = 19,
+        kOff = 20,
+        kSweep = 24,
+        kNeighbourhood = 25,
+        kBreathingFour = 26,
+        kFlashFour = 27,
+        kAudio = 29,
+        kExternal = 30,
+        kTrail = 32,
+        kWidePulse = 33,
+        kFlash = 34,
+    };
+
     KeyboardEffectEngine(const TickSource& ticks, RandomSource& random);
 
     // Counters, per-key state, fronts and audio levels to 0; every audio column busy.
