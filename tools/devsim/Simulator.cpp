@@ -11,7 +11,6 @@
 #include "devsim/BridgeFolder.h"
 #include "devsim/CollectionSocket.h"
 #include "devsim/ControlCommands.h"
-#include "devsim/FactoryImage.h"
 #include "devsim/Reactor.h"
 #include "devsim/ReportDescriptor.h"
 #include "platform/WorkerThread.h"
@@ -155,82 +154,17 @@ class Simulator::Impl {
         return it != linkDropped_.end() && it->second;
     }
 
-    bool PressKey(DeviceKind device, int position, KeyAction action) {
-        Firmware& firmware = *devices_.at(device);
-        const auto code = firmware.KeyAt(position);
-        if (!code) return false;
+    // The reports of something done on the device go out through the route it talks through;
+    // its memory changes even when no route is live.
+    bool Report(DeviceKind device, const std::optional<DeviceReports>& reports) {
+        if (!reports) return false;
         const auto route = TalkingRoute(device);
         if (!route) return false;
-        const bool press = action != KeyAction::Release;
-        const bool release = action != KeyAction::Press;
-        if (device == DeviceKind::Keyboard) {
-            const auto keyReport = [&](bool down) {
-                Bytes report(9, 0);
-                report[0] = report_id::kKeyboardOrMouse;
-                if (down && (*code)[0] == 0x20) {
-                    report[1] = (*code)[1];
-                    report[3] = (*code)[2];
-                }
-                return report;
-            };
-            const auto pos = static_cast<std::uint16_t>(position);
-            if (press) {
-                SendOn(device, *route, CollectionRole::Keys, keyReport(true));
-                Emit(device, *route, static_cast<std::uint16_t>(event_code::kKeyPressBase + pos));
-            }
-            if (release) {
-                SendOn(device, *route, CollectionRole::Keys, keyReport(false));
-                Emit(device, *route, static_cast<std::uint16_t>(event_code::kKeyReleaseBase + pos));
-            }
-            return true;
-        }
-        // Mouse: buttons go out as pointer reports; the DPI buttons step the active stage.
-        const auto mouseReport = [&](bool down) {
-            Bytes report(7, 0);
-            report[0] = report_id::kKeyboardOrMouse;
-            if (down && (*code)[0] == 0x10) report[1] = (*code)[1];
-            return report;
-        };
-        if (press) {
-            SendOn(device, *route, CollectionRole::Keys, mouseReport(true));
-            Emit(device, *route, event_code::kButtonClicked);
-            if ((*code)[0] == 0x13) StepDpi((*code)[1]);
-        }
-        if (release) SendOn(device, *route, CollectionRole::Keys, mouseReport(false));
+        for (const auto& report : *reports) SendOn(device, *route, report.role, report.bytes);
         return true;
     }
 
-    bool ChangeSetting(DeviceKind device, std::size_t offset, std::span<const std::uint8_t> bytes) {
-        if (!devices_.at(device)->Poke(MemoryArea::Config, offset, bytes)) return false;
-        return EmitOnLiveRoute(device, event_code::kSettingsChanged);
-    }
-
-    bool SwitchProfile(DeviceKind device, int profile) {
-        Firmware& firmware = *devices_.at(device);
-        if (profile < 0 || profile >= firmware.ProfileCount()) return false;
-        const std::uint8_t value = static_cast<std::uint8_t>(profile);
-        firmware.Poke(MemoryArea::Config, 0, std::span(&value, 1));
-        switch (device) {
-            case DeviceKind::Keyboard:
-                return EmitOnLiveRoute(device, event_code::kProfileSwitched | value);
-            case DeviceKind::Mouse:
-                return EmitMouseState();
-            default:
-                return EmitOnLiveRoute(device, event_code::kSettingsChanged);
-        }
-    }
-
-    bool SetDpiStage(int stage) {
-        if (stage < 0 || stage >= static_cast<int>(kMouseStageCount)) return false;
-        Firmware& mouse = *devices_.at(DeviceKind::Mouse);
-        const std::uint8_t value = static_cast<std::uint8_t>(stage);
-        mouse.Poke(MemoryArea::Config,
-                   mouse.ConfigBlockOffset(mouse.ActiveProfile()) + kMouseActiveStageByte,
-                   std::span(&value, 1));
-        return EmitMouseState();
-    }
-
-    bool SendEvent(DeviceKind device, std::uint16_t code) { return EmitOnLiveRoute(device, code); }
+    Firmware& Device(DeviceKind device) { return *devices_.at(device); }
 
     bool Poke(DeviceKind device, MemoryArea area, std::size_t offset,
               std::span<const std::uint8_t> bytes) {
@@ -362,6 +296,7 @@ class Simulator::Impl {
         return std::nullopt;
     }
 
+    // The headset's single collection carries everything its device sends.
     bool SendOn(DeviceKind device, Route route, CollectionRole role, Bytes report) {
         const InterfaceLayout& layout = LayoutOf(device);
         const CollectionLayout* collection = layout.FindByRole(role);
@@ -370,42 +305,6 @@ class Simulator::Impl {
         Schedule(device, route, static_cast<std::size_t>(collection - layout.collections.data()),
                  std::move(report));
         return true;
-    }
-
-    bool Emit(DeviceKind device, Route route, std::uint16_t code) {
-        return SendOn(device, route, CollectionRole::Events,
-                      Bytes{report_id::kEvent, static_cast<std::uint8_t>(code & 0xFF),
-                            static_cast<std::uint8_t>(code >> 8)});
-    }
-
-    bool EmitOnLiveRoute(DeviceKind device, std::uint16_t code) {
-        const auto route = TalkingRoute(device);
-        return route && Emit(device, *route, code);
-    }
-
-    // 0x11 notification: active DPI stage in bits 4-7, on-board profile in bits 0-3.
-    bool EmitMouseState() {
-        const Firmware& mouse = *devices_.at(DeviceKind::Mouse);
-        const std::uint8_t profile = mouse.ActiveProfile();
-        const std::uint8_t stage =
-            mouse.Area(MemoryArea::Config)
-                ->at(mouse.ConfigBlockOffset(profile) + kMouseActiveStageByte);
-        return EmitOnLiveRoute(DeviceKind::Mouse,
-                               static_cast<std::uint16_t>(event_code::kProfileAndValue |
-                                                          (stage & 0x0F) << 4 | (profile & 0x0F)));
-    }
-
-    // DPI button function: 1 up, 2 down, 3 cycle.
-    void StepDpi(std::uint8_t function) {
-        const Firmware& mouse = *devices_.at(DeviceKind::Mouse);
-        const int stage =
-            mouse.Area(MemoryArea::Config)
-                ->at(mouse.ConfigBlockOffset(mouse.ActiveProfile()) + kMouseActiveStageByte);
-        const int last = static_cast<int>(kMouseStageCount) - 1;
-        const int next = function == 1   ? std::min(stage + 1, last)
-                         : function == 2 ? std::max(stage - 1, 0)
-                                         : (stage + 1) % static_cast<int>(kMouseStageCount);
-        SetDpiStage(next);
     }
 
     Simulator& owner_;
@@ -459,20 +358,28 @@ bool Simulator::LinkDropped(DeviceKind device) const {
     return impl_->OnLoop([&] { return impl_->LinkDropped(device); });
 }
 bool Simulator::PressKey(DeviceKind device, int position, KeyAction action) {
-    return impl_->OnLoop([&] { return impl_->PressKey(device, position, action); });
+    return impl_->OnLoop(
+        [&] { return impl_->Report(device, UseKey(impl_->Device(device), position, action)); });
 }
 bool Simulator::ChangeSettingOnDevice(DeviceKind device, std::size_t configOffset,
                                       std::span<const std::uint8_t> bytes) {
-    return impl_->OnLoop([&] { return impl_->ChangeSetting(device, configOffset, bytes); });
+    return impl_->OnLoop([&] {
+        return impl_->Report(device, ChangeSettings(impl_->Device(device), configOffset, bytes));
+    });
 }
 bool Simulator::SwitchProfile(DeviceKind device, int profile) {
-    return impl_->OnLoop([&] { return impl_->SwitchProfile(device, profile); });
+    return impl_->OnLoop([&] {
+        return impl_->Report(device, devsim::SwitchProfile(impl_->Device(device), profile));
+    });
 }
 bool Simulator::SetDpiStage(int stage) {
-    return impl_->OnLoop([&] { return impl_->SetDpiStage(stage); });
+    return impl_->OnLoop([&] {
+        return impl_->Report(DeviceKind::Mouse,
+                             SwitchDpiStage(impl_->Device(DeviceKind::Mouse), stage));
+    });
 }
 bool Simulator::SendEvent(DeviceKind device, std::uint16_t code) {
-    return impl_->OnLoop([&] { return impl_->SendEvent(device, code); });
+    return impl_->OnLoop([&] { return impl_->Report(device, EventReport(code)); });
 }
 bool Simulator::PokeMemory(DeviceKind device, MemoryArea area, std::size_t offset,
                            std::span<const std::uint8_t> bytes) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "devsim/DeviceInput.h"
 #include "devsim/DeviceTypes.h"
 #include "devsim/Faults.h"
 #include "devsim/Firmware.h"
@@ -25,19 +26,6 @@ struct SimulatorOptions {
     std::chrono::milliseconds latency{1};
     bool controlSocket = true;  // serve "control" in the folder for `korvan-devsim ctl`
 };
-
-enum class KeyAction { Press, Release, PressAndRelease };
-
-// Event codes the devices report on their event collection.
-namespace event_code {
-inline constexpr std::uint16_t kSettingsChanged = 0x0401;  // 1025
-inline constexpr std::uint16_t kProfilesChanged = 0x0402;  // 1026
-inline constexpr std::uint16_t kButtonClicked = 0x0403;    // mouse
-inline constexpr std::uint16_t kKeyPressBase = 0x0500;     // + key position
-inline constexpr std::uint16_t kKeyReleaseBase = 0x0600;   // + key position
-inline constexpr std::uint16_t kProfileSwitched = 0x1000;  // | profile
-inline constexpr std::uint16_t kProfileAndValue = 0x1100;  // | value << 4 | profile
-}  // namespace event_code
 
 class Simulator {
   public:
@@ -64,9 +52,9 @@ class Simulator {
     bool DropLink(DeviceKind device, bool dropped);
     bool LinkDropped(DeviceKind device) const;
 
-    // What a person does on the device itself. Each reports its event code on the event
-    // collection of the route the device talks through (its cable when plugged, else the
-    // receiver while the link is up); false when the device has no such input or no live route.
+    // What a person does on the device itself (DeviceInput.h). The reports go out on the route
+    // the device talks through: its cable when plugged, else the receiver while the link is up.
+    // False when the device has no such input or no live route (memory changes all the same).
     bool PressKey(DeviceKind device, int position, KeyAction action = KeyAction::PressAndRelease);
     bool ChangeSettingOnDevice(DeviceKind device, std::size_t configOffset,
                                std::span<const std::uint8_t> bytes);
