@@ -7,7 +7,8 @@ packages=(
     libjsoncpp-dev
     qt6-base-dev qt6-svg-dev libgl1-mesa-dev
     xvfb xauth
-    fonts-dejavu-core fonts-liberation2 fonts-noto-core
+    fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-wqy-microhei fonts-cantarell
+    librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,105 @@
+#include "app/Application.h"
+
+#include "app/AppMessages.h"
+#include "app/ControlRegistration.h"
+#include "app/MessageRelay.h"
+#include "platform/DebugLog.h"
+#include "platform/ipc/SingleInstance.h"
+#include "skin/PaintManager.h"
+#include "skin/ResourceManager.h"
+
+namespace korvan::app {
+
+namespace {
+
+// Window style of the main window: popup, visible, clip siblings and children, caption, system
+// menu and minimise box.
+constexpr std::uint32_t kMainWindowStyle = 0x96CA0000;
+constexpr int kMainWidth = 800;
+constexpr int kMainHeight = 572;
+const std::string kProductName(kProductMessage);
+
+}  // namespace
+
+Application::Application(AppEnvironment env) : env_(std::move(env)) {}
+
+Application::~Application() = default;
+
+int Application::Run() {
+    using platform::DebugOutput;
+    std::unique_ptr<PrivateFonts> fonts;
+    if (env_.fonts != nullptr) {
+        fonts = std::make_unique<PrivateFonts>(*env_.fonts, env_.programData);
+        platform::DebugOutputF("app: fonts loaded (%zu)", fonts->LoadedCount());
+    }
+
+    platform::DebugOutputF("软件标示：%d", static_cast<int>(RegisterProductMessage()));
+
+    auto instance = platform::SingleInstanceLock::TryAcquire(env_.busFolder, kProductName);
+    if (!instance) {
+        DebugOutput("app: another instance runs");
+        platform::BroadcastBusMessage(env_.busFolder, platform::BusMessage{kProductName, 0, 1, {}});
+        fonts.reset();
+        DebugOutput("app: fonts removed");
+        return 0;
+    }
+
+    skin::CPaintManagerUI::SetMessageLoop(env_.loop);
+    auto& resources = skin::CResourceManager::GetInstance();
+    resources.SetResourcePath(env_.programData / "skin");
+    if (!resources.LoadResource("res.xml")) DebugOutput("app: res.xml did not load");
+    DebugOutput("app: skin resources ready");
+
+    RegisterCustomControls(skin::CControlFactory::GetInstance());
+    DebugOutput("app: controls registered");
+
+    const AppMessageIds ids = RegisterAppMessages();
+    DebugOutput("app: messages registered");
+
+    BusMessenger messenger(env_.busFolder, kProductName);
+    mainWnd_ = std::make_unique<CMainWnd>(
+        ids, MainWndServices{.messenger = &messenger, .trayAvailable = env_.trayAvailable});
+    if (mainWnd_->Create(0, CMainWnd::kTitle, kMainWindowStyle, 0, 0, 0, kMainWidth, kMainHeight) ==
+        0) {
+        DebugOutput("app: main window not created: " + mainWnd_->BuildError());
+    } else {
+        mainWnd_->SetIcon(CMainWnd::kIconResource);
+        mainWnd_->CenterWindow();
+        DebugOutput("app: main window created");
+        // Other starts and programs reach the window from here on.
+        auto endpoint =
+            OpenRelayEndpoint(env_.busFolder, kProductName, *env_.loop, mainWnd_->GetHWND());
+        if (!endpoint) DebugOutput("app: bus endpoint unavailable");
+        running_ = true;
+        env_.loop->Run();
+        running_ = false;
+        endpoint.reset();
+        DebugOutput("app: message loop ended");
+    }
+
+    mainWnd_.reset();
+    DebugOutput("app: main window deleted");
+    resources.Reset();
+    skin::CPaintManagerUI::SetMessageLoop(nullptr);
+    DebugOutput("app: skin resources released");
+    instance.reset();
+    DebugOutput("app: instance lock released");
+    fonts.reset();
+    DebugOutput("app: fonts removed");
+    return 0;
+}
+
+void Application::RequestExit() {
+    skin::IMessageLoop* loop = env_.loop;
+    if (loop == nullptr) return;
+    loop->Post([this] {
+        if (mainWnd_ && mainWnd_->IsWindow()) {
+            mainWnd_->ClosePopups();
+            mainWnd_->Close(0);
+        } else if (running_) {
+            env_.loop->Quit(0);
+        }
+    });
+}
+
+}  // namespace korvan::app

@@ -1,0 +1,48 @@
+#pragma once
+// Application: the program's start-up and teardown around the main window. It loads the private
+// fonts, makes sure only one instance runs (a second start signals the first and ends), points
+// the skin at its files, registers the custom controls and the application-wide messages,
+// creates the main window, runs the message loop and releases everything in reverse order. Each
+// step writes a debugger line, so the order can be observed.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/MainWnd.h"
+#include "app/PrivateFonts.h"
+#include "skin/MessageLoop.h"
+
+namespace korvan::app {
+
+struct AppEnvironment {
+    // The shipped data folder (Font/, skin/, DefaultData/).
+    std::filesystem::path programData;
+    // Where the single-instance lock and the bus endpoints live.
+    std::filesystem::path busFolder;
+    skin::IMessageLoop* loop = nullptr;
+    IFontRegistry* fonts = nullptr;
+    std::function<bool()> trayAvailable;
+};
+
+class Application {
+  public:
+    explicit Application(AppEnvironment env);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Runs the whole program; the exit code is 0 on every way out.
+    int Run();
+    // Asks the running program to end as the tray menu's "exit" does. Any thread.
+    void RequestExit();
+    // The main window while the loop runs (UI thread).
+    CMainWnd* MainWindow() const { return mainWnd_.get(); }
+
+  private:
+    AppEnvironment env_;
+    std::unique_ptr<CMainWnd> mainWnd_;
+    std::atomic<bool> running_{false};
+};
+
+}  // namespace korvan::app

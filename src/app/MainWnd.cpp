@@ -1,0 +1,300 @@
+#include "app/MainWnd.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/DebugLog.h"
+#include "skin/Containers.h"
+#include "skin/DialogBuilder.h"
+#include "skin/ResourceManager.h"
+
+namespace korvan::app {
+
+namespace {
+
+using skin::LPARAM;
+using skin::LRESULT;
+using skin::UINT;
+using skin::WPARAM;
+
+// Elements that stand for a whole sub-layout of the skin.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSubLayouts = {{
+    {"DeviceProfileUI", "XML/CustomControlXML/DeviceProfile.xml"},
+    {"LightSetControlUI", "XML/CustomControlXML/LightControl.xml"},
+    {"Voice6533SetControlUI", "XML/CustomControlXML/Voice6533Control.xml"},
+    {"MagicSetControlUI", "XML/CustomControlXML/MagicControl.xml"},
+    {"KeySetControlUI", "XML/CustomControlXML/KeySetControl.xml"},
+    {"MacroSetControlUI", "XML/CustomControlXML/MacroControl.xml"},
+    {"ShootKeySetControlUI", "XML/CustomControlXML/ShootControl.xml"},
+    {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
+}};
+
+constexpr int kPlacedWidth = 1000;
+constexpr int kPlacedHeight = 640;
+
+}  // namespace
+
+CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
+    : ids_(ids), services_(std::move(services)) {}
+
+CMainWnd::~CMainWnd() = default;
+
+std::unique_ptr<skin::CControlUI> CMainWnd::CreateControl(std::string_view className) {
+    for (const auto& [element, layout] : kSubLayouts) {
+        if (element != className) continue;
+        skin::CDialogBuilder builder;
+        auto sub = builder.Create(layout, this, &m_pm);
+        if (!sub) platform::DebugOutput("app: " + builder.GetLastError());
+        return sub;
+    }
+    return nullptr;  // the factory knows the rest
+}
+
+void CMainWnd::InitWindow() {
+    platform::DebugOutput("InitWindow");
+    skin::CResourceManager::GetInstance().LoadLanguage(kDefaultLanguageFile);
+    m_pm.ReloadTexts();
+    closeBtn_ = FindControl("closebtn");
+    maxBtn_ = FindControl("maxbtn");
+    restoreBtn_ = FindControl("restorebtn");
+    minBtn_ = FindControl("minbtn");
+    skinBtn_ = FindControl("skinbtn");
+    gameModeBtn_ = FindControl("gamemodebtn");
+    cloudBtn_ = FindControl("cloudbtn");
+    smartEyesBtn_ = FindControl("smarteyesbtn");
+    setBtn_ = FindControl("setbtn");
+    SetIcon(kIconResource);
+    tray_.CreateTrayIcon(GetHWND(), kIconResource, kTitle);
+}
+
+void CMainWnd::Notify(skin::TNotifyUI& msg) {
+    const std::string sender = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
+    if (msg.sType != skin::notify::kTimer) {
+        platform::DebugOutput("notify: " + msg.sType + " " + sender);
+    }
+    if (msg.sType == skin::notify::kWindowInit) {
+        OnWindowInit();
+    } else if (msg.sType == skin::notify::kWindowSize) {
+        // The first size report after initialisation places the window once.
+        if (initialised_ && !placedAfterInit_ && sender == "root") {
+            placedAfterInit_ = true;
+            PlaceWindow();
+        }
+    } else if (msg.sType == skin::notify::kClick) {
+        OnClick(msg);
+    }
+    WindowImplBase::Notify(msg);
+}
+
+void CMainWnd::OnWindowInit() {
+    // The application takes control of device lighting.
+    Broadcast(kLightControlChangedMessage, 1, 1);
+    UpdateNoDeviceNotice();
+    ShowWindow(true);
+    SetTimer(kPlaceTimer, 100);
+    initialised_ = true;
+}
+
+void CMainWnd::OnClick(skin::TNotifyUI& msg) {
+    const std::string& name = msg.pSender->GetName();
+    if (name == "closebtn") {
+        if (!TrayAvailable()) {
+            ClosePopups();
+            Close(0);
+            return;
+        }
+        HideToTray();
+    } else if (name == "minbtn") {
+        SendMessage(skin::msg::kSysCommand, skin::msg::kScMinimize);
+    } else if (name == "maxbtn") {
+        SendMessage(skin::msg::kSysCommand, skin::msg::kScMaximize);
+    } else if (name == "restorebtn") {
+        SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
+    } else if (name == "nodevice_ok_btn") {
+        ShowWindow(false);
+    } else if (name == "control_light_status") {
+        SetLightControl(!lightControl_, true);
+    }
+}
+
+void CMainWnd::HideToTray() {
+    ClosePopups();
+    ShowWindow(false);
+}
+
+LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = true;
+    if (uMsg == skin::msg::kTrayIcon) {
+        OnTrayMouse(static_cast<UINT>(lParam));
+    } else if (uMsg == skin::msg::kMenuClick) {
+        if (const skin::MenuCmd* cmd = skin::MenuCmdFrom(wParam)) OnMenuCommand(*cmd);
+    } else if (uMsg == skin::msg::kTimer) {
+        OnTimer(static_cast<UINT>(wParam));
+    } else if (uMsg == skin::msg::kActivate) {
+        windowActive_ = wParam != 0;
+    } else if (uMsg == skin::msg::kKeyDown || uMsg == skin::msg::kSysKeyDown) {
+        // Swallowed: keys never close or move the window.
+    } else if (uMsg == skin::msg::kDisplayChange) {
+        platform::DebugOutput("显示器分辨率发生变化");
+        displayChanged_ = true;
+        PlaceWindow();
+    } else if (uMsg == skin::msg::kDpiChanged) {
+        platform::DebugOutput("界面 DPI 发生变化");
+        int dpi = skin::LoWord(wParam);
+        if (dpi > 0) {
+            dpi_ = dpi;
+            m_pm.SetDPI(dpi);
+            ResizeClient(kPlacedWidth * dpi / 96, kPlacedHeight * dpi / 96);
+            CenterWindow();
+        }
+    } else if (uMsg == skin::msg::kPowerBroadcast) {
+        if (wParam == 18) messagesEnabled_ = true;
+        if (wParam == 4) messagesEnabled_ = false;
+    } else if (ids_.product != 0 && uMsg == ids_.product) {
+        BringForward();
+    } else if (ids_.setLightControl != 0 && uMsg == ids_.setLightControl) {
+        if (wParam == 1 && (lParam == 0 || lParam == 1)) SetLightControl(lParam == 1, false);
+    } else if (ids_.deviceListQuery != 0 && uMsg == ids_.deviceListQuery) {
+        // No "WorkTool" window exists on this desktop; the query goes unanswered.
+        platform::DebugOutput("app: device list query without a WorkTool window");
+    } else if (ids_.updater != 0 && uMsg == ids_.updater) {
+        // Forwarded to the settings window once there is one; none is open.
+    } else {
+        handled = false;
+    }
+    if (handled) return 0;
+    return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, handled);
+}
+
+void CMainWnd::OnTrayMouse(UINT mouseMessage) {
+    if (mouseMessage == skin::msg::kRButtonUp) {
+        SetTimer(kTrayMenuTimer, 10);
+        return;
+    }
+    if (mouseMessage != skin::msg::kLButtonUp) return;
+    UpdateNoDeviceNotice();
+    ClosePopups();
+    if (IsVisible() && GetShowState() != skin::ShowState::Minimized) {
+        ShowWindow(false);
+        return;
+    }
+    PlaceWindow();
+    SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
+    Raise();
+    m_pm.Relayout();
+}
+
+void CMainWnd::OnMenuCommand(const skin::MenuCmd& cmd) {
+    if (cmd.name == "exit") {
+        ClosePopups();
+        Close(0);
+    }
+    // Other items belong to the settings and about windows and the macro editor.
+}
+
+void CMainWnd::OnTimer(UINT id) {
+    switch (id) {
+        case kPlaceTimer:
+            KillTimer(kPlaceTimer);
+            PlaceWindow();
+            break;
+        case kTrayMenuTimer:
+            KillTimer(kTrayMenuTimer);
+            ShowTrayMenu();
+            break;
+        case kLowerTimer:
+            KillTimer(kLowerTimer);
+            SetTopMost(false);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWnd::ShowTrayMenu() {
+    if (trayMenu_ && trayMenu_->IsWindow()) trayMenu_->Close(0);
+    trayMenu_ = std::make_unique<skin::CMenuWnd>();
+    if (!trayMenu_->Init(GetHWND(), kTrayMenuFile, skin::CursorPosition())) trayMenu_.reset();
+}
+
+skin::CMenuWnd* CMainWnd::TrayMenu() const {
+    return trayMenu_ && trayMenu_->IsWindow() ? trayMenu_.get() : nullptr;
+}
+
+void CMainWnd::BringForward() {
+    platform::DebugOutput("app: brought forward");
+    UpdateNoDeviceNotice();
+    SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
+    Raise();
+}
+
+void CMainWnd::Raise() {
+    // Topmost for a moment lifts the window above others without keeping it there.
+    SetTopMost(true);
+    SetTimer(kLowerTimer, 10);
+}
+
+void CMainWnd::PlaceWindow() {
+    const bool shown = IsVisible() && GetShowState() != skin::ShowState::Minimized;
+    if (GetShowState() == skin::ShowState::Minimized) SetShowState(skin::ShowState::Normal);
+    const skin::Rect monitor = skin::MonitorRectOf(this);
+    const int dpi = monitor.Width() > 1500 && monitor.Height() > 960 ? 144 : 96;
+    const auto managers = skin::CPaintManagerUI::AllManagers();
+    for (skin::CPaintManagerUI* pm : managers) pm->SetDPI(96);
+    SetRect(skin::Rect{0, 0, kPlacedWidth, kPlacedHeight});
+    for (skin::CPaintManagerUI* pm : managers) pm->SetDPI(dpi);
+    dpi_ = dpi;
+    ResizeClient(kPlacedWidth * dpi / 96, kPlacedHeight * dpi / 96);
+    CenterWindow();
+    ShowWindow(shown);
+}
+
+void CMainWnd::ClosePopups() {
+    if (trayMenu_ && trayMenu_->IsWindow()) trayMenu_->Close(0);
+}
+
+int CMainWnd::VisibleTabCount() const {
+    auto* selector = dynamic_cast<skin::CContainerUI*>(FindControl("device_select_layout"));
+    if (selector == nullptr) return 0;
+    int visible = 0;
+    for (int i = 0; i < selector->GetCount(); ++i) {
+        if (selector->GetItemAt(i)->IsVisibleFlag()) ++visible;
+    }
+    return visible;
+}
+
+void CMainWnd::UpdateNoDeviceNotice() {
+    if (skin::CControlUI* notice = FindControl("No_device_Link")) {
+        notice->SetVisible(VisibleTabCount() == 0);
+    }
+}
+
+void CMainWnd::SetLightControl(bool on, bool broadcast) {
+    lightControl_ = on;
+    if (broadcast) Broadcast(kLightControlChangedMessage, 1, on ? 1 : 0);
+    if (skin::CControlUI* status = FindControl("control_light_status")) {
+        status->SetText(on ? "控制灯光" : "不控制灯光");
+    }
+}
+
+LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    platform::DebugOutput("退出测试");
+    ShowWindow(false);
+    KillTimer(kPlaceTimer);
+    KillTimer(kTrayMenuTimer);
+    KillTimer(kLowerTimer);
+    if (trayMenu_ && trayMenu_->IsWindow()) trayMenu_->DestroyWindow();
+    tray_.DeleteTrayIcon();
+    if (skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop()) loop->Quit(0);
+    return WindowImplBase::OnDestroy(uMsg, wParam, lParam, handled);
+}
+
+void CMainWnd::Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam) {
+    if (services_.messenger != nullptr) services_.messenger->Broadcast(name, wParam, lParam);
+}
+
+bool CMainWnd::TrayAvailable() const {
+    return !services_.trayAvailable || services_.trayAvailable();
+}
+
+}  // namespace korvan::app

@@ -1,0 +1,111 @@
+#pragma once
+// CMainWnd: the application's only top-level window. It builds the main layout, owns the tray
+// icon and its menu, answers the title-bar buttons, hides to the tray and comes back, brings
+// itself forward when another start asks it to, places itself at the DPI its monitor calls for,
+// and ends the message loop when it is destroyed. The device selector and pages are filled in by
+// the device classes as they are attached.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/AppMessages.h"
+#include "app/MessageRelay.h"
+#include "skin/Menu.h"
+#include "skin/TrayIcon.h"
+#include "skin/Window.h"
+
+namespace korvan::app {
+
+struct MainWndServices {
+    // Outgoing application-wide messages; null sends nothing.
+    IAppMessenger* messenger = nullptr;
+    // Whether the desktop shows tray icons; null means it does. Without a tray, closing the
+    // window ends the program instead of hiding it where nobody could get it back.
+    std::function<bool()> trayAvailable;
+};
+
+class CMainWnd final : public skin::WindowImplBase {
+  public:
+    static constexpr int kIconResource = 107;
+    static constexpr const char* kTitle = "KORVAN K7";
+    static constexpr const char* kSkinFile = "XML/main.xml";
+    static constexpr const char* kTrayMenuFile = "menu.xml";
+    static constexpr const char* kDefaultLanguageFile = "lan_cn.xml";
+    // Window timers.
+    static constexpr skin::UINT kPlaceTimer = 1011;
+    static constexpr skin::UINT kTrayMenuTimer = 1032;
+    static constexpr skin::UINT kLowerTimer = 1033;  // ends the brief topmost of a raise
+
+    CMainWnd(AppMessageIds ids, MainWndServices services);
+    ~CMainWnd() override;
+
+    std::string_view GetWindowClassName() const override { return "MainWnd"; }
+    std::string GetSkinFile() override { return kSkinFile; }
+    void InitWindow() override;
+    void Notify(skin::TNotifyUI& msg) override;
+    skin::LRESULT HandleCustomMessage(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
+                                      bool& handled) override;
+    std::unique_ptr<skin::CControlUI> CreateControl(std::string_view className) override;
+
+    // Centres the window at the DPI of its monitor: 144 on a monitor wider than 1500 and taller
+    // than 960 pixels, 96 otherwise. Keeps it shown or hidden as it was.
+    void PlaceWindow();
+    // Sends a close request to every open popup window.
+    void ClosePopups();
+
+    bool LightControl() const { return lightControl_; }
+    bool WindowActive() const { return windowActive_; }
+    int Dpi() const { return dpi_; }
+    const skin::CTrayIcon& Tray() const { return tray_; }
+    // The tray menu while it is open (null otherwise).
+    skin::CMenuWnd* TrayMenu() const;
+    // Number of device tabs currently shown in the selector.
+    int VisibleTabCount() const;
+
+  protected:
+    skin::LRESULT OnDestroy(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
+                            bool& handled) override;
+
+  private:
+    void OnWindowInit();
+    void OnClick(skin::TNotifyUI& msg);
+    void OnTrayMouse(skin::UINT mouseMessage);
+    void OnMenuCommand(const skin::MenuCmd& cmd);
+    void OnTimer(skin::UINT id);
+    void HideToTray();
+    void BringForward();
+    void Raise();
+    void ShowTrayMenu();
+    void UpdateNoDeviceNotice();
+    void SetLightControl(bool on, bool broadcast);
+    void Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam);
+    bool TrayAvailable() const;
+
+    AppMessageIds ids_;
+    MainWndServices services_;
+
+    // Title bar.
+    skin::CControlUI* closeBtn_ = nullptr;
+    skin::CControlUI* maxBtn_ = nullptr;
+    skin::CControlUI* restoreBtn_ = nullptr;
+    skin::CControlUI* minBtn_ = nullptr;
+    skin::CControlUI* skinBtn_ = nullptr;
+    skin::CControlUI* gameModeBtn_ = nullptr;
+    skin::CControlUI* cloudBtn_ = nullptr;
+    skin::CControlUI* smartEyesBtn_ = nullptr;
+    skin::CControlUI* setBtn_ = nullptr;
+
+    skin::CTrayIcon tray_;
+    std::unique_ptr<skin::CMenuWnd> trayMenu_;
+
+    bool lightControl_ = true;
+    bool windowActive_ = false;
+    bool displayChanged_ = false;
+    int dpi_ = 96;
+    bool messagesEnabled_ = true;
+    bool initialised_ = false;
+    bool placedAfterInit_ = false;
+};
+
+}  // namespace korvan::app
