@@ -71,7 +71,13 @@ IoStatus Receive(int fd, std::vector<std::uint8_t>& message, Event& cancel,
 
 IoStatus Send(int fd, std::span<const std::uint8_t> message, Event& cancel,
               SteadyDeadline deadline) {
+    // Try at once: the socket almost always has room, and a poll first costs a system call.
     for (;;) {
+        const ssize_t n = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0)
+            return n == static_cast<ssize_t>(message.size()) ? IoStatus::Ok : IoStatus::Failed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return IoStatus::Failed;
         switch (WaitForFd(fd, POLLOUT, cancel, deadline)) {
             case WaitOutcome::Ready:
                 break;
@@ -82,9 +88,6 @@ IoStatus Send(int fd, std::span<const std::uint8_t> message, Event& cancel,
             case WaitOutcome::Failed:
                 return IoStatus::Failed;
         }
-        const ssize_t n = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        return n == static_cast<ssize_t>(message.size()) ? IoStatus::Ok : IoStatus::Failed;
     }
 }
 
