@@ -83,7 +83,8 @@ Json::Value CBasicProfiledata::LoadSide(const std::filesystem::path& path) {
 Json::Value CBasicProfiledata::ReadDocument(const std::filesystem::path& path) {
     std::optional<CachedDocument> cached = std::move(cache_);
     cache_.reset();
-    if (cached && cached->path == path && StampOf(path) == cached->stamp) {
+    if (cached && cached->path == path && cached->entryIndex == entryIndex_ &&
+        StampOf(path) == cached->stamp) {
         return std::move(cached->document);
     }
     return files_.ParseJsonFile(path);
@@ -102,7 +103,7 @@ bool CBasicProfiledata::WriteEntryFrom(Json::Value& value, const std::filesystem
     slot->swap(value);
     if (written) {
         if (const auto stamp = StampOf(path)) {
-            cache_ = CachedDocument{path, *stamp, std::move(document)};
+            cache_ = CachedDocument{path, entryIndex_, *stamp, std::move(document)};
         }
     }
     return written;

@@ -73,6 +73,7 @@ class CBasicProfiledata {
     // save then skips parsing the file again, with the same result.
     struct CachedDocument {
         std::filesystem::path path;
+        int entryIndex = 0;  // the slot that holds a stale entry
         FileStamp stamp;
         Json::Value document;
     };

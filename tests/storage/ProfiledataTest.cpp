@@ -108,6 +108,19 @@ TEST_F(BasicProfile, SaveSeesChangesOtherWritersMadeToTheFile) {
     EXPECT_EQ(data.Entry()["LightInfo"]["Light"].asInt(), 1);
 }
 
+TEST_F(BasicProfile, SavingAnotherEntryKeepsTheOneSavedBefore) {
+    LoadText(R"({"Device":[{"LightInfo":{"Light":1}},{"LightInfo":{"Light":2}}]})");
+    LightRecord light = data.GetLightInfo();
+    light.light = 3;
+    data.SetLightInfo(light);
+    ASSERT_TRUE(data.Save());
+    data.SetEntryIndex(1);
+    ASSERT_TRUE(data.Save());
+    const Json::Value file = folder.Read("p.Json");
+    EXPECT_EQ(file["Device"][0]["LightInfo"]["Light"].asInt(), 3);
+    EXPECT_EQ(file["Device"][1]["LightInfo"]["Light"].asInt(), 3);
+}
+
 TEST_F(BasicProfile, LightInfoConversions) {
     LoadText(R"({"Device":[{"LightInfo":{"SelectItem":300,"MultiColor":2,"Red":"x","Green":7,
                  "Blue":[1],"Fx":true}}]})");
