@@ -207,6 +207,19 @@ TEST_F(ProfileListTest, ResetKeepsNameIdAndHeadsetEqualisers) {
     EXPECT_EQ(ProfileAt(0)["Device"][0]["CustomEQNameInfo"].size(), 0u);
 }
 
+TEST_F(ProfileListTest, MissingDefaultsGiveProfilesWithOnlyNameAndIdentifier) {
+    list.SetFolders(device.Path(), defaults_.Path() / "none.Json");
+    list.InitProfiles();
+    ASSERT_EQ(list.NewProfile(), 1);
+    for (int i = 0; i < 2; ++i) {
+        const Json::Value profile = ProfileAt(i);
+        EXPECT_EQ(profile.getMemberNames(),
+                  (std::vector<std::string>{"profileUUID", "profilename"}));
+    }
+    ASSERT_TRUE(list.ResetProfile());
+    EXPECT_EQ(ProfileAt(0)["profilename"].asString(), "Profile1");
+}
+
 TEST_F(ProfileListTest, UnsafeStoredIdentifiersAreNeverFollowed) {
     TempFolder outside;
     const auto victim = outside.Write("victim.Json", "{}");
