@@ -11,7 +11,7 @@ using testing::MakeFrame;
 
 TEST(FaultPlan, SkipsCountsAndFiltersMatchingFrames) {
     FaultPlan plan;
-    plan.Add(FaultSpec{.kind = FaultKind::Refuse, .command = 0x06, .skip = 2, .count = 2});
+    plan.Add(Fault{.kind = FaultKind::Refuse, .command = 0x06, .skip = 2, .count = 2});
     const auto take = [&](std::uint8_t command) {
         return plan.Take(DeviceKind::Keyboard, Route::Cable, command).has_value();
     };
@@ -26,10 +26,10 @@ TEST(FaultPlan, SkipsCountsAndFiltersMatchingFrames) {
 
 TEST(FaultPlan, DeviceAndRouteFiltersAndUnlimitedCount) {
     FaultPlan plan;
-    plan.Add(FaultSpec{.kind = FaultKind::NoReply,
-                       .device = DeviceKind::Mouse,
-                       .route = Route::Receiver,
-                       .count = 0});
+    plan.Add(Fault{.kind = FaultKind::NoReply,
+                   .device = DeviceKind::Mouse,
+                   .route = Route::Receiver,
+                   .count = 0});
     EXPECT_FALSE(plan.Take(DeviceKind::Keyboard, Route::Receiver, 1));
     EXPECT_FALSE(plan.Take(DeviceKind::Mouse, Route::Cable, 1));
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(plan.Take(DeviceKind::Mouse, Route::Receiver, 1));
@@ -49,11 +49,10 @@ TEST_P(FaultShapes, DecideWhetherTheDeviceRunsAndWhatTheHostReads) {
     const auto c = GetParam();
     const RequestFrame request(MakeFrame(0x05, 0, 4));
     bool ran = false;
-    const auto reply =
-        AnswerWithFault(FaultSpec{.kind = c.kind, .refusalStatus = 0xFE}, request, [&] {
-            ran = true;
-            return ReplyFrame(request).Finish();
-        });
+    const auto reply = AnswerWithFault(Fault{.kind = c.kind, .refusalStatus = 0xFE}, request, [&] {
+        ran = true;
+        return ReplyFrame(request).Finish();
+    });
     EXPECT_EQ(ran, c.deviceRuns);
     ASSERT_EQ(reply.has_value(), c.replies);
     if (!reply) return;
@@ -90,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(All, FaultShapes,
 
 TEST(FaultShapes, WrongEchoNeverLandsOnTheUnreachableCode) {
     const RequestFrame request(MakeFrame(0xA9));
-    const auto reply = AnswerWithFault(FaultSpec{.kind = FaultKind::WrongEcho}, request,
+    const auto reply = AnswerWithFault(Fault{.kind = FaultKind::WrongEcho}, request,
                                        [&] { return ReplyFrame(request).Finish(); });
     EXPECT_NE((*reply)[3], 0xAA);
     EXPECT_NE((*reply)[3], 0xA9);

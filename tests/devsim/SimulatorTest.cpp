@@ -130,7 +130,7 @@ TEST_F(SimulatorTest, RefusalOnDemandStopsTheTransferAtTheChosenChunk) {
     sim_.Plug(DeviceKind::Mouse, Route::Cable);
     BridgeClient client(Socket(DeviceKind::Mouse, Route::Cable, kCommands));
     sim_.InjectFault(
-        FaultSpec{.kind = FaultKind::Refuse, .refusalStatus = 0xFE, .command = 0x06, .skip = 2});
+        Fault{.kind = FaultKind::Refuse, .refusalStatus = 0xFE, .command = 0x06, .skip = 2});
     const Bytes block = Pattern(71, 9);
     const auto before = *sim_.DumpMemory(DeviceKind::Mouse, MemoryArea::Config);
     const auto write = client.Write(0x06, block, 24);
@@ -165,16 +165,16 @@ TEST_F(SimulatorTest, DroppedLinkMakesTheReceiverAnswerUnreachableWhileTheCableW
 TEST_F(SimulatorTest, InjectedUnreachableLostAndWrongEchoRepliesReachTheHost) {
     sim_.Plug(DeviceKind::Keyboard, Route::Receiver);
     BridgeClient client(Socket(DeviceKind::Keyboard, Route::Receiver, kCommands));
-    sim_.InjectFault(FaultSpec{.kind = FaultKind::Unreachable});
+    sim_.InjectFault(Fault{.kind = FaultKind::Unreachable});
     EXPECT_EQ(client.Exchange(MakeFrame(0x01))->at(3), 0xAA);
 
     // A lost reply: the next report the host reads belongs to the next frame.
-    sim_.InjectFault(FaultSpec{.kind = FaultKind::NoReply});
+    sim_.InjectFault(Fault{.kind = FaultKind::NoReply});
     ASSERT_TRUE(client.SendFrame(MakeFrame(0x01)));
     EXPECT_EQ(client.Exchange(MakeFrame(0x02))->at(3), 0x02);
 
-    sim_.InjectFault(FaultSpec{.kind = FaultKind::WrongEcho, .command = 0x03});
-    sim_.InjectFault(FaultSpec{.kind = FaultKind::Short});
+    sim_.InjectFault(Fault{.kind = FaultKind::WrongEcho, .command = 0x03});
+    sim_.InjectFault(Fault{.kind = FaultKind::Short});
     EXPECT_NE(client.Exchange(MakeFrame(0x03, 0, 24))->at(3), 0x03);
     EXPECT_EQ(client.Exchange(MakeFrame(0x03, 0, 24))->size(), 8u);
     EXPECT_EQ(client.Exchange(MakeFrame(0x03, 0, 24))->size(), 64u);

@@ -66,32 +66,32 @@ std::string Done(bool ok, const std::string& failure) {
     return "ok";
 }
 
-FaultSpec ParseFault(const Args& args) {
-    FaultSpec spec;
+Fault ParseFault(const Args& args) {
+    Fault fault;
     const auto kind = ParseFaultKind(Arg(args, 1, "fault kind"));
     if (!kind) throw CommandError{"unknown fault '" + args[1] + "'"};
-    spec.kind = *kind;
+    fault.kind = *kind;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const auto eq = args[i].find('=');
         if (eq == std::string::npos) throw CommandError{"expected key=value: " + args[i]};
         const std::string key = args[i].substr(0, eq), value = args[i].substr(eq + 1);
         if (key == "status") {
-            spec.refusalStatus = static_cast<std::uint8_t>(Number(value, 0, 255));
+            fault.refusalStatus = static_cast<std::uint8_t>(Number(value, 0, 255));
         } else if (key == "device") {
-            spec.device = Device({value}, 0);
+            fault.device = Device({value}, 0);
         } else if (key == "route") {
-            spec.route = RouteArg({value}, 0);
+            fault.route = RouteArg({value}, 0);
         } else if (key == "command") {
-            spec.command = static_cast<std::uint8_t>(Number(value, 0, 255));
+            fault.command = static_cast<std::uint8_t>(Number(value, 0, 255));
         } else if (key == "skip") {
-            spec.skip = static_cast<int>(Number(value, 0, 1'000'000));
+            fault.skip = static_cast<int>(Number(value, 0, 1'000'000));
         } else if (key == "count") {
-            spec.count = static_cast<int>(Number(value, 0, 1'000'000));
+            fault.count = static_cast<int>(Number(value, 0, 1'000'000));
         } else {
             throw CommandError{"unknown fault option '" + key + "'"};
         }
     }
-    return spec;
+    return fault;
 }
 
 std::string Status(Simulator& sim) {

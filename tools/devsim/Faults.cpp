@@ -18,9 +18,9 @@ constexpr std::array kKindNames{
 
 constexpr std::size_t kShortReplySize = 8;
 
-bool Matches(const FaultSpec& spec, DeviceKind device, Route route, std::uint8_t command) {
-    return (!spec.device || *spec.device == device) && (!spec.route || *spec.route == route) &&
-           (!spec.command || *spec.command == command);
+bool Matches(const Fault& fault, DeviceKind device, Route route, std::uint8_t command) {
+    return (!fault.device || *fault.device == device) && (!fault.route || *fault.route == route) &&
+           (!fault.command || *fault.command == command);
 }
 
 // An echo that is neither the request's code nor the unreachable code.
@@ -58,25 +58,25 @@ std::optional<FaultKind> ParseFaultKind(std::string_view name) {
     return std::nullopt;
 }
 
-void FaultPlan::Add(const FaultSpec& spec) {
-    entries_.push_back(Entry{spec, spec.skip, spec.count > 0 ? spec.count : -1});
+void FaultPlan::Add(const Fault& fault) {
+    entries_.push_back(Entry{fault, fault.skip, fault.count > 0 ? fault.count : -1});
 }
 
-std::optional<FaultSpec> FaultPlan::Take(DeviceKind device, Route route, std::uint8_t command) {
+std::optional<Fault> FaultPlan::Take(DeviceKind device, Route route, std::uint8_t command) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (!Matches(it->spec, device, route, command)) continue;
+        if (!Matches(it->fault, device, route, command)) continue;
         if (it->skipLeft > 0) {
             --it->skipLeft;
             continue;
         }
-        FaultSpec spec = it->spec;
+        Fault fault = it->fault;
         if (it->usesLeft > 0 && --it->usesLeft == 0) entries_.erase(it);
-        return spec;
+        return fault;
     }
     return std::nullopt;
 }
 
-std::optional<Report> AnswerWithFault(const std::optional<FaultSpec>& fault,
+std::optional<Report> AnswerWithFault(const std::optional<Fault>& fault,
                                       const RequestFrame& request,
                                       const std::function<FrameBytes()>& device) {
     const auto asReport = [](const FrameBytes& f) { return Report(f.begin(), f.end()); };

@@ -26,7 +26,7 @@ enum class FaultKind {
 std::string_view NameOf(FaultKind kind);
 std::optional<FaultKind> ParseFaultKind(std::string_view name);
 
-struct FaultSpec {
+struct Fault {
     FaultKind kind = FaultKind::Refuse;
     std::uint8_t refusalStatus = status::kRejected;  // 0xFF or 0xFE
     std::optional<DeviceKind> device;
@@ -39,15 +39,15 @@ struct FaultSpec {
 // The faults waiting for frames, consumed in the order they were added.
 class FaultPlan {
   public:
-    void Add(const FaultSpec& spec);
+    void Add(const Fault& fault);
     void Clear() { entries_.clear(); }
     bool Empty() const { return entries_.empty(); }
     // The fault that applies to this frame, if any; uses it up.
-    std::optional<FaultSpec> Take(DeviceKind device, Route route, std::uint8_t command);
+    std::optional<Fault> Take(DeviceKind device, Route route, std::uint8_t command);
 
   private:
     struct Entry {
-        FaultSpec spec;
+        Fault fault;
         int skipLeft;
         int usesLeft;  // < 0: unlimited
     };
@@ -58,7 +58,7 @@ using Report = std::vector<std::uint8_t>;
 
 // Lets `device` handle the request unless the fault stops it, and shapes the reply the host
 // reads. nullopt: no reply at all.
-std::optional<Report> AnswerWithFault(const std::optional<FaultSpec>& fault,
+std::optional<Report> AnswerWithFault(const std::optional<Fault>& fault,
                                       const RequestFrame& request,
                                       const std::function<FrameBytes()>& device);
 

@@ -171,7 +171,7 @@ class Simulator::Impl {
         return devices_.at(device)->Poke(area, offset, bytes);
     }
 
-    void InjectFault(const FaultSpec& fault) { faults_.Add(fault); }
+    void InjectFault(const Fault& fault) { faults_.Add(fault); }
     void ClearFaults() { faults_.Clear(); }
     void SetLatency(std::chrono::milliseconds latency) {
         latency_ = std::max(latency, std::chrono::milliseconds(0));
@@ -385,7 +385,7 @@ bool Simulator::PokeMemory(DeviceKind device, MemoryArea area, std::size_t offse
                            std::span<const std::uint8_t> bytes) {
     return impl_->OnLoop([&] { return impl_->Poke(device, area, offset, bytes); });
 }
-void Simulator::InjectFault(const FaultSpec& fault) {
+void Simulator::InjectFault(const Fault& fault) {
     impl_->OnLoop([&] { impl_->InjectFault(fault); });
 }
 void Simulator::ClearFaults() {

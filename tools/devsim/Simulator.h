@@ -65,7 +65,7 @@ class Simulator {
     bool PokeMemory(DeviceKind device, MemoryArea area, std::size_t offset,
                     std::span<const std::uint8_t> bytes);
 
-    void InjectFault(const FaultSpec& fault);
+    void InjectFault(const Fault& fault);
     void ClearFaults();
     void SetLatency(std::chrono::milliseconds latency);
     std::chrono::milliseconds Latency() const;
