@@ -33,7 +33,8 @@ std::uint64_t QtMessageLoop::ClockNow() const {
 void QtMessageLoop::Wake() {
     // Called with the core's lock held, from any thread: only post, and only once per round.
     if (wakePosted_.exchange(true)) return;
-    QMetaObject::invokeMethod(receiver_.get(), [this] { Pump(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver_.get(), [this] { Pump(); }, Qt::QueuedConnection);
 }
 
 void QtMessageLoop::Pump() {
@@ -67,7 +68,8 @@ int QtMessageLoop::Run() {
     QEventLoop* outer = runLoop_;
     runLoop_ = &loop;
     // Work posted before Run and a Quit asked already are seen at once.
-    QMetaObject::invokeMethod(receiver_.get(), [this] { Pump(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver_.get(), [this] { Pump(); }, Qt::QueuedConnection);
     loop.exec();
     runLoop_ = outer;
     int code = ExitCode();
@@ -80,7 +82,8 @@ bool QtMessageLoop::RunUntil(const std::function<bool()>& done) {
     if (IsQuitting()) return false;
     QEventLoop loop;
     waits_.push_back(Wait{&done, &loop});
-    QMetaObject::invokeMethod(receiver_.get(), [this] { Pump(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver_.get(), [this] { Pump(); }, Qt::QueuedConnection);
     loop.exec();
     std::erase_if(waits_, [&](const Wait& w) { return w.loop == &loop; });
     return done();

@@ -130,8 +130,8 @@ CListBaseUI* ListAt(CControlUI& root, Point point) {
 
 bool IsInteractive(const CControlUI& control) {
     return control.IsClass("Button") || control.IsClass("Edit") || control.IsClass("Combo") ||
-           control.IsClass("Slider") || control.IsClass("ListElement") ||
-           control.IsClass("List") || control.IsClass("ColorPalette");
+           control.IsClass("Slider") || control.IsClass("ListElement") || control.IsClass("List") ||
+           control.IsClass("ColorPalette");
 }
 
 }  // namespace korvan::skin::qt

@@ -69,8 +69,8 @@ Visual VisualOf(const CControlUI& control, const PaintState& state) {
 }
 
 // The first non-empty of the slots, in order.
-std::string FirstImage(const CControlUI& control, std::initializer_list<std::string_view> slots) {
-    for (std::string_view slot : slots) {
+std::string FirstImage(const CControlUI& control, std::initializer_list<std::string_view> names) {
+    for (std::string_view slot : names) {
         std::string image = ImageOf(control, slot);
         if (!image.empty()) return image;
     }
@@ -93,8 +93,7 @@ std::string StatusImage(const CControlUI& control, const Visual& v) {
     return FirstImage(control, {"normalimage"});
 }
 
-Color StatusColor(const CControlUI& control, const Visual& v, std::string_view what,
-                  Color normal) {
+Color StatusColor(const CControlUI& control, const Visual& v, std::string_view what, Color normal) {
     auto pick = [&](std::string_view prefix) {
         return CustomColor(control, std::string(prefix) + std::string(what));
     };
@@ -219,8 +218,8 @@ const SkinPainter::ClassPainter* SkinPainter::FindClassPainter(const CControlUI&
     return nullptr;
 }
 
-bool SkinPainter::DrawImage(QPainter& painter, const QRect& bounds,
-                            std::string_view description, int dpi) {
+bool SkinPainter::DrawImage(QPainter& painter, const QRect& bounds, std::string_view description,
+                            int dpi) {
     if (description.empty()) return false;
     return DrawSkinImage(painter, images_, bounds, description, dpi);
 }
@@ -295,8 +294,8 @@ void SkinPainter::PaintBorder(QPainter& painter, const CControlUI& control,
     color = StatusColor(control, v, "bordercolor", color);
     if (!Visible(color)) return;
     double width = std::max(1, Scale(colors.borderSize, state.dpi));
-    QRectF rect = QRectF(ToQRect(control.GetPos()))
-                      .adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    QRectF rect =
+        QRectF(ToQRect(control.GetPos())).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.save();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(ToQColor(color), width));
@@ -399,7 +398,8 @@ void SkinPainter::PaintEdit(QPainter& painter, CControlUI& control, const PaintS
     DrawImage(painter, rect, StatusImage(control, v), state.dpi);
     if (state.editing != &control) {
         std::string text = edit.GetText();
-        if (edit.IsPasswordMode()) text = std::string(static_cast<std::size_t>(Utf8Length(text)), '*');
+        if (edit.IsPasswordMode())
+            text = std::string(static_cast<std::size_t>(Utf8Length(text)), '*');
         Color color = TextColorOf(control, v, state);
         if (text.empty()) {
             // A prompt shown while the edit is empty, dimmed.
@@ -520,10 +520,10 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
     if (slider != nullptr && !hasPictures) {
         // A slim rounded track through the middle when the skin draws no pictures.
         int thickness = std::max(2, Scale(4, state.dpi));
-        track = progress.IsHorizontal()
-                    ? QRect(rect.left(), rect.center().y() - thickness / 2, rect.width(), thickness)
-                    : QRect(rect.center().x() - thickness / 2, rect.top(), thickness,
-                            rect.height());
+        track =
+            progress.IsHorizontal()
+                ? QRect(rect.left(), rect.center().y() - thickness / 2, rect.width(), thickness)
+                : QRect(rect.center().x() - thickness / 2, rect.top(), thickness, rect.height());
     }
     Color bk = StatusColor(control, v, "bkcolor", control.GetBkColor());
     if (slider != nullptr && !hasPictures && Visible(bk)) {
@@ -574,8 +574,9 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
         if (!image.empty()) {
             DrawImage(painter, thumb, image, state.dpi);
         } else {
-            Color color = CustomColor(control, "thumbcolor")
-                              .value_or(CustomColor(control, "forecolor").value_or(kFallbackAccent));
+            Color color =
+                CustomColor(control, "thumbcolor")
+                    .value_or(CustomColor(control, "forecolor").value_or(kFallbackAccent));
             painter.save();
             painter.setPen(Qt::NoPen);
             painter.setBrush(ToQColor(color));
@@ -598,7 +599,8 @@ void SkinPainter::PaintPalette(QPainter& painter, CControlUI& control, const Pai
     QColor current = ToQColor(palette.GetSelectColor()).toHsv();
     if (!field.isEmpty()) {
         QLinearGradient hues(field.topLeft(), field.topRight());
-        for (int i = 0; i <= 6; ++i) hues.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 255, 255));
+        for (int i = 0; i <= 6; ++i)
+            hues.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 255, 255));
         painter.fillRect(field, hues);
         QLinearGradient fade(field.topLeft(), field.bottomLeft());
         fade.setColorAt(0, QColor(255, 255, 255, 0));
@@ -606,7 +608,8 @@ void SkinPainter::PaintPalette(QPainter& painter, CControlUI& control, const Pai
         painter.fillRect(field, fade);
         double hue = std::max(0, current.hsvHue()) / 359.0;
         double sat = current.hsvSaturation() / 255.0;
-        QPointF at(field.left() + hue * (field.width() - 1), field.top() + (1 - sat) * (field.height() - 1));
+        QPointF at(field.left() + hue * (field.width() - 1),
+                   field.top() + (1 - sat) * (field.height() - 1));
         double r = Scale(5, state.dpi);
         painter.save();
         painter.setBrush(Qt::NoBrush);
@@ -616,7 +619,8 @@ void SkinPainter::PaintPalette(QPainter& painter, CControlUI& control, const Pai
     }
     if (!bar.isEmpty()) {
         QLinearGradient shades(bar.topLeft(), bar.topRight());
-        shades.setColorAt(0, QColor::fromHsv(std::max(0, current.hsvHue()), current.hsvSaturation(), 255));
+        shades.setColorAt(
+            0, QColor::fromHsv(std::max(0, current.hsvHue()), current.hsvSaturation(), 255));
         shades.setColorAt(1, Qt::black);
         painter.fillRect(bar, shades);
         double x = bar.left() + (1 - current.value() / 255.0) * (bar.width() - 1);
@@ -657,7 +661,8 @@ QRect SliderThumbRect(const CControlUI& slider, int value, int dpi) {
     const auto& progress = static_cast<const CProgressUI&>(slider);
     QRect rect = ToQRect(slider.GetPos());
     Size size{0, 0};
-    if (auto text = slider.GetCustomAttribute("thumbsize")) size = ParseSize(*text).value_or(Size{});
+    if (auto text = slider.GetCustomAttribute("thumbsize"))
+        size = ParseSize(*text).value_or(Size{});
     int cx = size.cx > 0 ? Scale(size.cx, dpi) : std::min(rect.width(), rect.height());
     int cy = size.cy > 0 ? Scale(size.cy, dpi) : std::min(rect.width(), rect.height());
     int span = std::max(1, progress.GetMaxValue() - progress.GetMinValue());
@@ -695,14 +700,16 @@ int SliderValueAt(const CControlUI& slider, QPoint point, int dpi) {
 
 QRect PaletteField(const CControlUI& palette, int dpi) {
     QRect rect = ToQRect(palette.GetPos());
-    int bar = Scale(ParseInt(palette.GetCustomAttribute("barheight").value_or("12")).value_or(12), dpi);
+    int bar =
+        Scale(ParseInt(palette.GetCustomAttribute("barheight").value_or("12")).value_or(12), dpi);
     int gap = Scale(6, dpi);
     return QRect(rect.left(), rect.top(), rect.width(), std::max(0, rect.height() - bar - gap));
 }
 
 QRect PaletteBar(const CControlUI& palette, int dpi) {
     QRect rect = ToQRect(palette.GetPos());
-    int bar = Scale(ParseInt(palette.GetCustomAttribute("barheight").value_or("12")).value_or(12), dpi);
+    int bar =
+        Scale(ParseInt(palette.GetCustomAttribute("barheight").value_or("12")).value_or(12), dpi);
     bar = std::min(bar, rect.height());
     return QRect(rect.left(), rect.bottom() + 1 - bar, rect.width(), bar);
 }
@@ -717,12 +724,15 @@ std::optional<Color> PaletteColorAt(const CControlUI& palette, QPoint point, int
     };
     QColor picked;
     if (field.contains(point)) {
-        int hue = static_cast<int>(std::lround(fraction(point.x(), field.left(), field.width()) * 359));
-        int sat = static_cast<int>(std::lround((1 - fraction(point.y(), field.top(), field.height())) * 255));
+        int hue =
+            static_cast<int>(std::lround(fraction(point.x(), field.left(), field.width()) * 359));
+        int sat = static_cast<int>(
+            std::lround((1 - fraction(point.y(), field.top(), field.height())) * 255));
         int value = current.value() > 0 ? current.value() : 255;
         picked = QColor::fromHsv(hue, sat, value);
     } else if (bar.contains(point)) {
-        int value = static_cast<int>(std::lround((1 - fraction(point.x(), bar.left(), bar.width())) * 255));
+        int value =
+            static_cast<int>(std::lround((1 - fraction(point.x(), bar.left(), bar.width())) * 255));
         picked = QColor::fromHsv(std::max(0, current.hsvHue()), current.hsvSaturation(), value);
     } else {
         return std::nullopt;

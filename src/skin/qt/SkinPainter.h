@@ -61,15 +61,13 @@ class SkinPainter {
     void SetClassPainter(std::string className, ClassPainter painter);
 
     // Paints the window's tree; `clip` limits the work to a damaged area.
-    void PaintTree(QPainter& painter, CControlUI& root, const PaintState& state,
-                   const QRect& clip);
+    void PaintTree(QPainter& painter, CControlUI& root, const PaintState& state, const QRect& clip);
     void PaintControl(QPainter& painter, CControlUI& control, const PaintState& state,
                       const QRect& clip);
     // One row of a list or drop-down, in `bounds`, with the owner's item look.
-    void PaintListRow(QPainter& painter, CControlUI& row, const ListInfo& info,
-                      const QRect& bounds, bool hot, bool selected, const PaintState& state);
-    bool DrawImage(QPainter& painter, const QRect& bounds, std::string_view description,
-                   int dpi);
+    void PaintListRow(QPainter& painter, CControlUI& row, const ListInfo& info, const QRect& bounds,
+                      bool hot, bool selected, const PaintState& state);
+    bool DrawImage(QPainter& painter, const QRect& bounds, std::string_view description, int dpi);
     ImageCache& Images() { return images_; }
 
   private:

@@ -1,0 +1,592 @@
+#include "skin/qt/WindowHost.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QWindow>
+#include <cmath>
+
+#include "skin/ColorPalette.h"
+#include "skin/Containers.h"
+#include "skin/Edit.h"
+#include "skin/List.h"
+#include "skin/Menu.h"
+#include "skin/Slider.h"
+#include "skin/qt/ComboDropDown.h"
+#include "skin/qt/EditOverlay.h"
+#include "skin/qt/SkinPainter.h"
+
+namespace korvan::skin::qt {
+
+namespace {
+
+// Window-message key codes of the keys a window may act on by itself.
+UINT VirtualKeyOf(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0x70 + static_cast<UINT>(key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Escape:
+            return 0x1B;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 0x0D;
+        case Qt::Key_Space:
+            return 0x20;
+        case Qt::Key_Tab:
+            return 0x09;
+        case Qt::Key_Backspace:
+            return 0x08;
+        case Qt::Key_Delete:
+            return 0x2E;
+        case Qt::Key_Left:
+            return 0x25;
+        case Qt::Key_Up:
+            return 0x26;
+        case Qt::Key_Right:
+            return 0x27;
+        case Qt::Key_Down:
+            return 0x28;
+        default:
+            return 0;
+    }
+}
+
+// The natural size of a window whose layout gives none (popup menus): its rows stacked.
+Size NaturalSize(CControlUI& root, int dpi) {
+    auto s = [dpi](int v) { return v * dpi / 96; };
+    int width = root.GetFixedWidth();
+    int height = root.GetFixedHeight();
+    auto* list = dynamic_cast<CListBaseUI*>(&root);
+    if (list == nullptr) return Size{s(std::max(width, 1)), s(std::max(height, 1))};
+    const Rect& inset = list->GetInset();
+    if (height <= 0) {
+        height = inset.top + inset.bottom;
+        int rows = 0;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (!list->GetItemAt(i)->IsVisibleFlag()) continue;
+            int h = list->GetItemHeight(i);
+            height += (h > 0 ? h : kDefaultItemHeight) + (rows++ > 0 ? list->GetChildPadding() : 0);
+        }
+    }
+    if (width <= 0) {
+        const ListInfo& info = list->GetListInfo();
+        QFontMetrics metrics(SkinFont(root, info.font, 96));
+        int text = 0;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            text = std::max(text, metrics.horizontalAdvance(
+                                      QString::fromStdString(list->GetItemAt(i)->GetText())));
+        }
+        width = std::max(120, text + info.textPadding.left + info.textPadding.right + 24 +
+                                  inset.left + inset.right);
+    }
+    return Size{s(width), s(height)};
+}
+
+}  // namespace
+
+WindowHost::WindowHost(CWindowWnd& window, IHostServices& services)
+    : QWidget(nullptr), window_(&window), services_(services) {
+    if (auto* skinned = dynamic_cast<WindowImplBase*>(&window)) {
+        pm_ = &skinned->PaintManager();
+        pm_->AddObserver(this);
+        lastDpi_ = pm_->GetDPI();
+    }
+    Qt::WindowFlags flags = Qt::FramelessWindowHint;
+    if (IsPopup()) {
+        flags |= Qt::Popup | Qt::NoDropShadowWindowHint;
+    } else if (window.GetExStyle() & style::kToolWindowEx) {
+        flags |= Qt::Tool;
+    } else {
+        flags |= Qt::Window;
+    }
+    setWindowFlags(flags);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    editor_ = std::make_unique<EditOverlay>(*this);
+}
+
+WindowHost::~WindowHost() {
+    Detach();
+}
+
+bool WindowHost::IsPopup() const {
+    return window_ != nullptr && dynamic_cast<CMenuWnd*>(window_) != nullptr;
+}
+
+void WindowHost::Detach() {
+    if (window_ == nullptr) return;
+    if (dropDown_) dropDown_->Abandon();
+    editor_.reset();
+    // A paint manager already destroyed (its window deleted while open) must not be touched.
+    if (pm_ != nullptr) {
+        for (CPaintManagerUI* live : CPaintManagerUI::AllManagers()) {
+            if (live == pm_) {
+                pm_->RemoveObserver(this);
+                break;
+            }
+        }
+    }
+    window_ = nullptr;
+    pm_ = nullptr;
+    hot_ = pushed_ = dragging_ = nullptr;
+    hide();
+}
+
+const WindowAttributes& WindowHost::Attributes() {
+    if (!attributes_) {
+        auto* skinned = dynamic_cast<WindowImplBase*>(window_);
+        attributes_ = skinned != nullptr ? ReadWindowAttributes(*skinned) : WindowAttributes{};
+    }
+    return *attributes_;
+}
+
+PaintState WindowHost::MakePaintState(int dpi) {
+    PaintState state;
+    state.dpi = dpi;
+    state.hot = hot_;
+    state.pushed = pushed_;
+    state.editing = editor_ && editor_->Editor() ? editor_->Target() : nullptr;
+    state.scroller = &scroller_;
+    state.defaultTextColor = Attributes().defaultTextColor;
+    state.defaultDisabledTextColor = Attributes().disabledTextColor;
+    return state;
+}
+
+double WindowHost::Ratio() const {
+    double ratio = devicePixelRatioF();
+    return ratio > 0 ? ratio : 1.0;
+}
+
+Point WindowHost::ToSkin(QPointF logical) const {
+    double ratio = Ratio();
+    return Point{static_cast<int>(std::floor(logical.x() * ratio)),
+                 static_cast<int>(std::floor(logical.y() * ratio))};
+}
+
+QPoint WindowHost::ToLogical(Point skin) const {
+    double ratio = Ratio();
+    return QPoint(static_cast<int>(std::lround(skin.x / ratio)),
+                  static_cast<int>(std::lround(skin.y / ratio)));
+}
+
+QRect WindowHost::ToLogical(const Rect& skin) const {
+    return QRect(ToLogical(Point{skin.left, skin.top}), ToLogical(Point{skin.right, skin.bottom}))
+        .adjusted(0, 0, -1, -1);
+}
+
+QWidget* WindowHost::Editor() const {
+    return editor_ ? editor_->Editor() : nullptr;
+}
+
+QWidget* WindowHost::DropDown() const {
+    return dropDown_.data();
+}
+
+// ---- following the window ----
+
+void WindowHost::SyncWindow() {
+    if (window_ == nullptr || applying_) return;
+    if (IsPopup()) FitPopup();
+    if (window_ == nullptr) return;
+    applying_ = true;
+    const WindowAttributes& attributes = Attributes();
+    if (attributes.roundCorner.cx > 0 && !testAttribute(Qt::WA_TranslucentBackground)) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    setWindowTitle(QString::fromStdString(window_->GetTitle()));
+    const Rect& r = window_->GetRect();
+    double ratio = Ratio();
+    QRect geometry(static_cast<int>(std::lround(r.left / ratio)),
+                   static_cast<int>(std::lround(r.top / ratio)),
+                   std::max(1, static_cast<int>(std::lround(r.Width() / ratio))),
+                   std::max(1, static_cast<int>(std::lround(r.Height() / ratio))));
+    if (this->geometry() != geometry) setGeometry(geometry);
+    setEnabled(window_->IsEnabled());
+    if (window_->GetIconResource() != 0)
+        setWindowIcon(services_.IconFor(window_->GetIconResource()));
+    if (window_->GetParentHWND() != 0 && windowHandle() == nullptr) create();
+    if (QWidget* parent = services_.WidgetOf(window_->GetParentHWND()); parent && windowHandle()) {
+        parent->winId();  // makes its native window
+        windowHandle()->setTransientParent(parent->windowHandle());
+    }
+    bool topMost = window_->IsTopMost();
+    if (topMost != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+    }
+    switch (window_->GetShowState()) {
+        case ShowState::Hidden:
+            hide();
+            break;
+        case ShowState::Normal:
+            if (isMinimized() || isMaximized()) {
+                showNormal();
+            } else if (!isVisible()) {
+                show();
+            }
+            if (topMost) {
+                raise();
+                activateWindow();
+            }
+            break;
+        case ShowState::Minimized:
+            if (!isMinimized()) showMinimized();
+            break;
+        case ShowState::Maximized:
+            if (!isMaximized()) showMaximized();
+            break;
+    }
+    applying_ = false;
+}
+
+void WindowHost::FitPopup() {
+    CControlUI* root = Root();
+    if (root == nullptr || !window_->IsVisible()) return;
+    Rect r = window_->GetRect();
+    if (!r.Empty()) return;
+    Size size = NaturalSize(*root, pm_->GetDPI());
+    Rect area = MonitorRectOf(window_);
+    Rect fitted{r.left, r.top, r.left + size.cx, r.top + size.cy};
+    if (fitted.right > area.right)
+        fitted = Rect{r.left - size.cx, fitted.top, r.left, fitted.bottom};
+    if (fitted.bottom > area.bottom)
+        fitted = Rect{fitted.left, r.top - size.cy, fitted.right, r.top};
+    fitted.left = std::max(fitted.left, area.left);
+    fitted.top = std::max(fitted.top, area.top);
+    fitted.right = fitted.left + size.cx;
+    fitted.bottom = fitted.top + size.cy;
+    window_->SetRect(fitted);
+}
+
+void WindowHost::FollowDpi() {
+    if (pm_ == nullptr || window_ == nullptr || pm_->GetDPI() == lastDpi_) return;
+    int from = lastDpi_, to = pm_->GetDPI();
+    lastDpi_ = to;
+    // The window grows or shrinks with its contents, keeping its top-left corner.
+    const Rect& r = window_->GetRect();
+    window_->SetRect(
+        Rect{r.left, r.top, r.left + r.Width() * to / from, r.top + r.Height() * to / from});
+}
+
+void WindowHost::InvalidateLayout() {
+    layoutDirty_ = true;
+    update();
+}
+
+void WindowHost::EnsureLayout() {
+    CControlUI* root = Root();
+    if (!layoutDirty_ || root == nullptr) return;
+    layoutDirty_ = false;
+    relayouting_ = true;
+    pm_->Relayout();
+    scroller_.PlaceRows(*root, pm_->GetDPI());
+    relayouting_ = false;
+}
+
+void WindowHost::ScheduleSync() {
+    if (syncPending_) return;
+    syncPending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { SyncNow(); }, Qt::QueuedConnection);
+}
+
+void WindowHost::SyncNow() {
+    syncPending_ = false;
+    if (window_ == nullptr || pm_ == nullptr) return;
+    FollowDpi();
+    if (window_ == nullptr) return;
+    EnsureLayout();
+    editor_->Sync(pm_->GetFocus(), pm_->GetDPI());
+}
+
+void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
+    switch (change) {
+        case ControlChange::Invalidated:
+            if (dynamic_cast<CEditUI*>(&control) != nullptr) ScheduleSync();
+            break;
+        case ControlChange::LayoutChanged:
+            if (relayouting_) return;
+            layoutDirty_ = true;
+            ScheduleSync();
+            break;
+        case ControlChange::VisibilityChanged:
+        case ControlChange::Added:
+            layoutDirty_ = true;
+            ScheduleSync();
+            break;
+        case ControlChange::TextChanged:
+            if (editor_) editor_->FollowText(control);
+            break;
+        case ControlChange::Removed:
+            if (hot_ == &control) hot_ = nullptr;
+            if (pushed_ == &control) pushed_ = nullptr;
+            if (dragging_ == &control) dragging_ = nullptr;
+            if (editor_) editor_->Forget(control);
+            if (dropDown_ && dropDown_->Combo() == &control) dropDown_->Abandon();
+            scroller_.Forget(control);
+            layoutDirty_ = true;
+            break;
+    }
+    update();
+}
+
+// ---- painting ----
+
+void WindowHost::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    double ratio = Ratio();
+    painter.scale(1 / ratio, 1 / ratio);
+    QRect area(0, 0, static_cast<int>(std::ceil(width() * ratio)),
+               static_cast<int>(std::ceil(height() * ratio)));
+    bool round = testAttribute(Qt::WA_TranslucentBackground);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area, round ? QColor(Qt::transparent) : QColor(Qt::black));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    CControlUI* root = Root();
+    if (root == nullptr) return;
+    EnsureLayout();
+    int dpi = pm_->GetDPI();
+    if (round) {
+        const Size& corner = Attributes().roundCorner;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(area), corner.cx * dpi / 96.0 / 2, corner.cy * dpi / 96.0 / 2);
+        painter.setClipPath(path);
+    }
+    QRect damaged = event->rect();
+    QRect clip(static_cast<int>(std::floor(damaged.left() * ratio)),
+               static_cast<int>(std::floor(damaged.top() * ratio)),
+               static_cast<int>(std::ceil(damaged.width() * ratio)) + 1,
+               static_cast<int>(std::ceil(damaged.height() * ratio)) + 1);
+    services_.Painter().PaintTree(painter, *root, MakePaintState(dpi), clip);
+}
+
+// ---- input ----
+
+bool WindowHost::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        CControlUI* root = Root();
+        CControlUI* hit = root != nullptr ? HitTest(*root, ToSkin(help->pos())) : nullptr;
+        for (CControlUI* c = hit; c != nullptr; c = c->GetParent()) {
+            std::string tip = c->GetToolTip();
+            if (!tip.empty()) {
+                QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this,
+                                   ToLogical(c->GetPos()));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void WindowHost::SetHot(CControlUI* control) {
+    if (control == hot_) return;
+    QPointer<WindowHost> self(this);
+    CControlUI* old = hot_;
+    hot_ = control;
+    update();
+    if (old != nullptr) {
+        TEventUI leave;
+        leave.Type = UIEvent::MouseLeave;
+        leave.pSender = old;
+        old->DoEvent(leave);
+        if (!Alive(self)) return;
+    }
+    if (control != nullptr && hot_ == control) {
+        TEventUI enter;
+        enter.Type = UIEvent::MouseEnter;
+        enter.pSender = control;
+        control->DoEvent(enter);
+    }
+}
+
+void WindowHost::mousePressEvent(QMouseEvent* event) {
+    CControlUI* root = Root();
+    if (root == nullptr) return;
+    EnsureLayout();
+    Point at = ToSkin(event->position());
+    CControlUI* target = HitTest(*root, at);
+    if (event->button() != Qt::LeftButton) {
+        pushed_ = event->button() == Qt::RightButton ? target : nullptr;
+        return;
+    }
+    if (InCaption(Attributes(), at, pm_->GetClientSize(), pm_->GetDPI()) &&
+        (target == nullptr || !IsInteractive(*target))) {
+        // The window manager moves the window where it can; otherwise follow the mouse.
+        bool system = windowHandle() != nullptr && windowHandle()->startSystemMove();
+        if (!system) moveFrom_ = event->globalPosition().toPoint() - pos();
+        return;
+    }
+    pushed_ = target;
+    update();
+    if (target == nullptr || !target->AcceptsUserInput()) return;
+    QPointer<WindowHost> self(this);
+    if (auto* slider = dynamic_cast<CSliderUI*>(target)) {
+        dragging_ = slider;
+        slider->UserDragSlider(SliderValueAt(*slider, QPoint(at.x, at.y), pm_->GetDPI()));
+    } else if (auto* palette = dynamic_cast<CColorPaletteUI*>(target)) {
+        if (auto color = PaletteColorAt(*palette, QPoint(at.x, at.y), pm_->GetDPI())) {
+            dragging_ = palette;
+            palette->UserChooseColor(*color);
+        }
+    }
+    if (Alive(self)) SyncNow();
+}
+
+void WindowHost::mouseMoveEvent(QMouseEvent* event) {
+    if (moveFrom_) {
+        move(event->globalPosition().toPoint() - *moveFrom_);
+        return;
+    }
+    CControlUI* root = Root();
+    if (root == nullptr) return;
+    EnsureLayout();
+    Point at = ToSkin(event->position());
+    QPointer<WindowHost> self(this);
+    if (auto* slider = dynamic_cast<CSliderUI*>(dragging_)) {
+        slider->UserDragSlider(SliderValueAt(*slider, QPoint(at.x, at.y), pm_->GetDPI()));
+    } else if (auto* palette = dynamic_cast<CColorPaletteUI*>(dragging_)) {
+        auto color = PaletteColorAt(*palette, QPoint(at.x, at.y), pm_->GetDPI());
+        if (color && *color != palette->GetSelectColor()) palette->UserChooseColor(*color);
+    }
+    if (!Alive(self) || Root() == nullptr) return;
+    SetHot(HitTest(*Root(), at));
+}
+
+void WindowHost::mouseReleaseEvent(QMouseEvent* event) {
+    if (moveFrom_) {
+        moveFrom_.reset();
+        PushWindowRect();
+        return;
+    }
+    CControlUI* root = Root();
+    if (root == nullptr) return;
+    EnsureLayout();
+    Point at = ToSkin(event->position());
+    CControlUI* target = HitTest(*root, at);
+    CControlUI* pushed = pushed_;
+    pushed_ = nullptr;
+    update();
+    QPointer<WindowHost> self(this);
+    if (event->button() == Qt::LeftButton && dragging_ != nullptr) {
+        CControlUI* held = dragging_;
+        dragging_ = nullptr;
+        if (auto* slider = dynamic_cast<CSliderUI*>(held)) slider->UserReleaseSlider();
+    } else if (event->button() == Qt::LeftButton && target != nullptr && target == pushed) {
+        Activate(*target);
+    } else if (event->button() == Qt::RightButton && target != nullptr && target == pushed) {
+        target->UserRightClick(at);
+    }
+    if (Alive(self)) SyncNow();
+}
+
+void WindowHost::Activate(CControlUI& control) {
+    if (auto* combo = dynamic_cast<CComboUI*>(&control)) {
+        QPointer<WindowHost> self(this);
+        if (!combo->UserClick() || !Alive(self)) return;
+        OpenDropDown(*combo);
+        return;
+    }
+    control.UserClick();
+}
+
+void WindowHost::OpenDropDown(CComboUI& combo) {
+    if (dropDown_) dropDown_->close();
+    combo.UserDrop(true);
+    if (!combo.IsDropped()) return;
+    dropDown_ = new ComboDropDown(combo, *this, services_.Painter());
+    dropDown_->Open();
+}
+
+void WindowHost::wheelEvent(QWheelEvent* event) {
+    CControlUI* root = Root();
+    if (root == nullptr) return;
+    EnsureLayout();
+    Point at = ToSkin(event->position());
+    CListBaseUI* list = ListAt(*root, at);
+    if (list == nullptr) {
+        event->ignore();
+        return;
+    }
+    int step = kDefaultItemHeight * 2 * pm_->GetDPI() / 96;
+    if (scroller_.ScrollBy(*list, -event->angleDelta().y() * step / 120)) {
+        scroller_.PlaceRows(*list, pm_->GetDPI());
+        update();
+        SetHot(HitTest(*root, at));
+    }
+    event->accept();
+}
+
+void WindowHost::keyPressEvent(QKeyEvent* event) {
+    UINT key = VirtualKeyOf(event->key());
+    if (window_ == nullptr || key == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    window_->SendMessage(msg::kKeyDown, key, 0);
+}
+
+void WindowHost::leaveEvent(QEvent*) {
+    if (dragging_ == nullptr) SetHot(nullptr);
+}
+
+void WindowHost::closeEvent(QCloseEvent* event) {
+    // The skin window decides whether it closes; a popup closed by Qt is already gone.
+    if (IsPopup()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    if (window_ != nullptr) window_->Close(0);
+}
+
+void WindowHost::PushWindowRect() {
+    if (window_ == nullptr || applying_) return;
+    double ratio = Ratio();
+    QRect g = geometry();
+    Rect r{static_cast<int>(std::lround(g.x() * ratio)),
+           static_cast<int>(std::lround(g.y() * ratio)), 0, 0};
+    const Rect& current = window_->GetRect();
+    int w = static_cast<int>(std::lround(g.width() * ratio));
+    int h = static_cast<int>(std::lround(g.height() * ratio));
+    // Rounding through logical pixels must not resize the window by a pixel.
+    if (std::abs(w - current.Width()) <= 1) w = current.Width();
+    if (std::abs(h - current.Height()) <= 1) h = current.Height();
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    if (r != current) window_->SetRect(r);
+}
+
+void WindowHost::moveEvent(QMoveEvent*) {
+    if (isVisible()) PushWindowRect();
+}
+
+void WindowHost::resizeEvent(QResizeEvent*) {
+    if (isVisible()) PushWindowRect();
+    if (window_ != nullptr) ScheduleSync();
+}
+
+void WindowHost::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || applying_ || window_ == nullptr) return;
+    ShowState state = ShowState::Normal;
+    if (isMinimized())
+        state = ShowState::Minimized;
+    else if (isMaximized())
+        state = ShowState::Maximized;
+    if (window_->IsVisible() && window_->GetShowState() != state) window_->SetShowState(state);
+}
+
+}  // namespace korvan::skin::qt

@@ -1,0 +1,117 @@
+#pragma once
+// WindowHost is the on-screen side of one skin window: a frameless top-level QWidget that
+// mirrors the CWindowWnd (title, rectangle, shown/minimised/maximised, enabled, stacking),
+// paints the window's control tree and follows its changes (IControlObserver), and turns mouse,
+// wheel and key input into the controls' user-action calls. Window pixels are the skin's device
+// pixels at the paint manager's DPI; the widget's logical pixels are those divided by the
+// screen's device pixel ratio.
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "skin/PaintManager.h"
+#include "skin/Window.h"
+#include "skin/qt/SkinGeometry.h"
+#include "skin/qt/WindowAttributes.h"
+
+namespace korvan::skin {
+class CComboUI;
+}
+
+namespace korvan::skin::qt {
+
+class SkinPainter;
+class EditOverlay;
+class ComboDropDown;
+struct PaintState;
+
+// What a host needs from the renderer around it.
+class IHostServices {
+  public:
+    virtual ~IHostServices() = default;
+    virtual SkinPainter& Painter() = 0;
+    virtual QIcon IconFor(int resourceId) const = 0;
+    virtual QWidget* WidgetOf(WindowHandle window) const = 0;
+};
+
+class WindowHost final : public QWidget, public IControlObserver {
+    Q_OBJECT
+
+  public:
+    WindowHost(CWindowWnd& window, IHostServices& services);
+    ~WindowHost() override;
+
+    CWindowWnd* Window() const { return window_; }
+    CPaintManagerUI* Manager() const { return pm_; }
+    // The window is going away: stop following it. The widget is deleted later by its owner.
+    void Detach();
+    // Mirrors the window's state onto the widget.
+    void SyncWindow();
+    // Brings control rectangles up to date with the tree (relayout and list rows).
+    void EnsureLayout();
+    void InvalidateLayout();
+    ListScroller& Scroller() { return scroller_; }
+    const WindowAttributes& Attributes();
+    PaintState MakePaintState(int dpi);
+
+    // Conversions between window pixels and the widget's logical coordinates.
+    double Ratio() const;
+    Point ToSkin(QPointF logical) const;
+    QPoint ToLogical(Point skin) const;
+    QRect ToLogical(const Rect& skin) const;
+
+    // The native editor over the focused edit, if one is open.
+    QWidget* Editor() const;
+    // The open combo drop-down, if any.
+    QWidget* DropDown() const;
+
+    void OnControlChanged(CControlUI& control, ControlChange change) override;
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    bool IsPopup() const;
+    void ScheduleSync();
+    void SyncNow();
+    void FollowDpi();
+    void FitPopup();
+    void SetHot(CControlUI* control);
+    void Activate(CControlUI& control);
+    void OpenDropDown(CComboUI& combo);
+    void PushWindowRect();
+    CControlUI* Root() const { return pm_ != nullptr ? pm_->GetRoot() : nullptr; }
+    // True while the window and this widget still exist after a call into the tree.
+    bool Alive(const QPointer<WindowHost>& self) const { return self && window_ != nullptr; }
+
+    CWindowWnd* window_;
+    CPaintManagerUI* pm_ = nullptr;
+    IHostServices& services_;
+    ListScroller scroller_;
+    std::optional<WindowAttributes> attributes_;
+    std::unique_ptr<EditOverlay> editor_;
+    QPointer<ComboDropDown> dropDown_;
+    CControlUI* hot_ = nullptr;
+    CControlUI* pushed_ = nullptr;
+    CControlUI* dragging_ = nullptr;  // slider or palette held by the mouse
+    std::optional<QPoint> moveFrom_;  // caption drag: global press point minus window origin
+    int lastDpi_ = 96;
+    bool layoutDirty_ = true;
+    bool relayouting_ = false;
+    bool syncPending_ = false;
+    bool applying_ = false;
+};
+
+}  // namespace korvan::skin::qt
