@@ -11,6 +11,7 @@
 #include "devsim/BridgeFolder.h"
 #include "devsim/CollectionSocket.h"
 #include "devsim/ControlCommands.h"
+#include "devsim/PollSchedule.h"
 #include "devsim/Reactor.h"
 #include "devsim/ReportDescriptor.h"
 #include "platform/WorkerThread.h"
@@ -67,7 +68,6 @@ class Simulator::Impl {
     bool Start(const SimulatorOptions& options, std::string* error) {
         if (thread_.Running()) return Fail(error, "already running");
         folder_ = options.folder.empty() ? DefaultBridgeFolder() : options.folder;
-        latency_ = options.latency;
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
         if (ec || ::chmod(folder_.c_str(), 0700) != 0)
@@ -76,6 +76,7 @@ class Simulator::Impl {
             return Fail(error, "another simulator serves " + folder_.string());
         RemoveStaleSockets(folder_);
         origin_ = Clock::now();
+        polls_ = PollSchedule(origin_, std::max(options.latency, std::chrono::milliseconds(0)));
 
         thread_.Start([this](platform::Event& stop) { reactor_.Run(stop); });
         std::promise<void> started;
@@ -174,9 +175,11 @@ class Simulator::Impl {
     void InjectFault(const Fault& fault) { faults_.Add(fault); }
     void ClearFaults() { faults_.Clear(); }
     void SetLatency(std::chrono::milliseconds latency) {
-        latency_ = std::max(latency, std::chrono::milliseconds(0));
+        polls_.SetInterval(std::max(latency, std::chrono::milliseconds(0)));
     }
-    std::chrono::milliseconds Latency() const { return latency_; }
+    std::chrono::milliseconds Latency() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(polls_.Interval());
+    }
 
     const Firmware& Device(DeviceKind device) const { return *devices_.at(device); }
     std::vector<Bytes> LedReports() const { return {ledReports_.begin(), ledReports_.end()}; }
@@ -260,13 +263,14 @@ class Simulator::Impl {
         if (reply) Schedule(device, route, index, *reply);
     }
 
-    // Input reports leave in the order they were made, each no sooner than the latency.
+    // Input reports leave at the host's polls of their collection, in the order they were made.
     void Schedule(DeviceKind device, Route route, std::size_t index, Bytes report) {
         const auto it = plugged_.find(std::make_pair(device, route));
         if (it == plugged_.end()) return;
         const std::uint64_t generation = it->second->generation;
-        const auto due = std::max(Clock::now() + latency_, lastDue_);
-        lastDue_ = due;
+        const std::uint64_t endpoint = static_cast<std::uint64_t>(device) << 16 |
+                                       static_cast<std::uint64_t>(route) << 8 | index;
+        const auto due = polls_.Due(endpoint, Clock::now());
         reactor_.At(due, [this, device, route, index, generation, report = std::move(report)] {
             Deliver(device, route, index, generation, report);
         });
@@ -311,9 +315,8 @@ class Simulator::Impl {
     mutable Reactor reactor_;
     platform::WorkerThread thread_;
     std::filesystem::path folder_;
-    std::chrono::milliseconds latency_{1};
+    PollSchedule polls_;
     Clock::time_point origin_ = Clock::now();
-    Clock::time_point lastDue_{};
     std::map<DeviceKind, std::unique_ptr<Firmware>> devices_;
     std::map<DeviceKind, bool> linkDropped_;
     std::map<std::pair<DeviceKind, Route>, std::unique_ptr<PluggedRoute>> plugged_;

@@ -22,7 +22,8 @@ namespace korvan::devsim {
 
 struct SimulatorOptions {
     std::filesystem::path folder;  // empty: DefaultBridgeFolder()
-    // Delay of every input report: the USB full-speed polling interval by default; 0 allowed.
+    // The host's polling interval of every input collection (PollSchedule.h): the USB
+    // full-speed 1 ms by default; 0 delivers at once.
     std::chrono::milliseconds latency{1};
     bool controlSocket = true;  // serve "control" in the folder for `korvan-devsim ctl`
 };
