@@ -76,7 +76,7 @@ void CMainWnd::Notify(skin::TNotifyUI& msg) {
         OnWindowInit();
     } else if (msg.sType == skin::notify::kWindowSize) {
         // The first size report after initialisation places the window once.
-        if (initialised_ && !placedAfterInit_ && sender == "root") {
+        if (initialised_ && !placedAfterInit_ && !placing_ && sender == "root") {
             placedAfterInit_ = true;
             PlaceWindow();
         }
@@ -235,6 +235,8 @@ void CMainWnd::Raise() {
 }
 
 void CMainWnd::PlaceWindow() {
+    // Size reports caused by the placement itself do not place again.
+    placing_ = true;
     const bool shown = IsVisible() && GetShowState() != skin::ShowState::Minimized;
     if (GetShowState() == skin::ShowState::Minimized) SetShowState(skin::ShowState::Normal);
     const skin::Rect monitor = skin::MonitorRectOf(this);
@@ -247,6 +249,7 @@ void CMainWnd::PlaceWindow() {
     ResizeClient(kPlacedWidth * dpi / 96, kPlacedHeight * dpi / 96);
     CenterWindow();
     ShowWindow(shown);
+    placing_ = false;
 }
 
 void CMainWnd::ClosePopups() {

@@ -106,6 +106,7 @@ class CMainWnd final : public skin::WindowImplBase {
     bool messagesEnabled_ = true;
     bool initialised_ = false;
     bool placedAfterInit_ = false;
+    bool placing_ = false;
 };
 
 }  // namespace korvan::app

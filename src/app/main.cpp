@@ -1,10 +1,62 @@
-// Entry point of the KORVAN K7 configurator.
-#include <cstdio>
+// Entry point of the KORVAN K7 configurator: the Qt application, the skin's message loop and
+// window backend on it, then the application's own start-up.
+#include <QApplication>
+#include <QIcon>
+#include <QSystemTrayIcon>
 
+#include "app/Application.h"
+#include "app/MainWnd.h"
+#include "app/qt/QtFontRegistry.h"
+#include "app/qt/TerminationWatch.h"
 #include "platform/DebugLog.h"
+#include "platform/Folders.h"
+#include "platform/ipc/MessageBus.h"
+#include "skin/qt/QtMessageLoop.h"
+#include "skin/qt/QtWindowBackend.h"
 
-int main() {
-    korvan::platform::InstallDebugSinkFromEnvironment();
-    std::puts("KORVAN K7");
-    return 0;
+namespace {
+
+// The program icon (resource 107) at both pixel densities the skin ships.
+QIcon ProgramIcon(const std::filesystem::path& skinFolder) {
+    QIcon icon;
+    for (const char* file : {"common/app_icon.png", "common/app_icon@1.5x.png"}) {
+        icon.addFile(QString::fromStdString((skinFolder / file).string()));
+    }
+    return icon;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvan;
+    app::TerminationWatch::BlockSignals();
+    platform::InstallDebugSinkFromEnvironment();
+
+    QApplication qt(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(platform::kProductName));
+    // Closing the window hides it to the tray; the program ends through the tray menu.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const platform::SystemFolders folders;
+    const QIcon icon = ProgramIcon(folders.ProgramData() / "skin");
+    QApplication::setWindowIcon(icon);
+
+    skin::qt::QtMessageLoop loop;
+    skin::qt::QtWindowBackend backend;
+    backend.SetIconProvider(
+        [icon](int id) { return id == app::CMainWnd::kIconResource ? icon : QIcon(); });
+    skin::SetWindowBackend(&backend);
+
+    app::QtFontRegistry fonts;
+    app::Application application(app::AppEnvironment{
+        .programData = folders.ProgramData(),
+        .busFolder = platform::DefaultBusFolder(),
+        .loop = &loop,
+        .fonts = &fonts,
+        .trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); }});
+    app::TerminationWatch watch([&application] { application.RequestExit(); });
+
+    const int code = application.Run();
+    skin::SetWindowBackend(nullptr);
+    return code;
 }

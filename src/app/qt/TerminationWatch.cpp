@@ -23,16 +23,17 @@ sigset_t TerminationSignals() {
 
 }  // namespace
 
+void TerminationWatch::BlockSignals() {
+    sigset_t set = TerminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 TerminationWatch::TerminationWatch(std::function<void()> onTerminate)
     : onTerminate_(std::move(onTerminate)) {
     sigset_t set = TerminationSignals();
-    // Threads started later inherit the mask, so only the descriptor below sees the signals.
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    // Blocked signals stay pending until read here, whichever thread they were sent to.
     fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd_ < 0) {
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        return;
-    }
+    if (fd_ < 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         signalfd_siginfo info{};

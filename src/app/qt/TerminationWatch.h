@@ -11,6 +11,9 @@ namespace korvan::app {
 
 class TerminationWatch {
   public:
+    // Blocks the signals in the calling thread and every thread it starts later.
+    static void BlockSignals();
+
     explicit TerminationWatch(std::function<void()> onTerminate);
     ~TerminationWatch();
     TerminationWatch(const TerminationWatch&) = delete;
