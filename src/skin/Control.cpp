@@ -514,6 +514,15 @@ bool CControlUI::UserRightClick(Point at) {
     return true;
 }
 
+bool CControlUI::UserHover(bool entered) {
+    if (entered && !AcceptsUserInput()) return false;
+    TEventUI event;
+    event.Type = entered ? UIEvent::MouseEnter : UIEvent::MouseLeave;
+    event.pSender = this;
+    DoEvent(event);
+    return true;
+}
+
 void CControlUI::Invalidate() {
     if (manager_ != nullptr) manager_->ReportChange(*this, ControlChange::Invalidated);
 }

@@ -195,6 +195,8 @@ class CControlUI {
     bool UserClick();
     // A user right click ("menu" notification).
     bool UserRightClick(Point at = {});
+    // The mouse entered (true) or left the control ("msenter" / "msleave").
+    bool UserHover(bool entered);
 
     // ---- change reports to the renderer ----
     void Invalidate();

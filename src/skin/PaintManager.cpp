@@ -129,8 +129,12 @@ void CPaintManagerUI::InitControls(CControlUI* control, CControlUI* /*parent*/) 
         }
         return false;
     });
-    // Keep each name's list in tree order, so the first in the tree is found first.
-    if (!added.empty() && root_) {
+    // Keep each name's list in tree order, so the first in the tree is found first. Only names
+    // that occur more than once need the (whole-tree) ordering.
+    bool shared = std::any_of(added.begin(), added.end(), [&](CControlUI* c) {
+        return !c->GetName().empty() && names_[c->GetName()].size() > 1;
+    });
+    if (shared && root_) {
         std::unordered_map<const CControlUI*, std::size_t> order;
         std::size_t n = 0;
         root_->FindControl([&](CControlUI& c) {

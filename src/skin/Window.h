@@ -72,6 +72,8 @@ class CWindowWnd : public IMessageTarget {
     WindowHandle GetParentHWND() const { return parent_; }
     bool IsWindow() const { return hwnd_ != 0; }
     virtual std::string_view GetWindowClassName() const = 0;
+    // The window's control tree, when it has one (skinned windows).
+    virtual CPaintManagerUI* GetPaintManager() { return nullptr; }
 
     const std::string& GetTitle() const { return title_; }
     void SetTitle(std::string title);
@@ -145,6 +147,7 @@ class WindowImplBase : public CWindowWnd,
     WindowImplBase();
     ~WindowImplBase() override;
 
+    CPaintManagerUI* GetPaintManager() override { return &m_pm; }
     CPaintManagerUI& PaintManager() { return m_pm; }
     const CPaintManagerUI& PaintManager() const { return m_pm; }
     CControlUI* FindControl(std::string_view name) const { return m_pm.FindControl(name); }

@@ -91,13 +91,16 @@ TEST_F(ControlTest, UserActionsAlwaysNotify) {
     EXPECT_TRUE(Find<CSliderUI>("slider")->UserReleaseSlider());
     EXPECT_TRUE(Find<CColorPaletteUI>("pallet")->UserChooseColor(0xFF00FF00));
     EXPECT_TRUE(Find<CButtonUI>("btn")->UserRightClick({5, 5}));
-    EXPECT_THAT(recorder.Summary(),
-                ElementsAre("setfocus:btn", "click:btn", "killfocus:btn", "setfocus:check",
-                            "click:check", "selectchanged:check", "textchanged:edit", "return:edit",
-                            "killfocus:check", "setfocus:combo", "itemselect:combo",
-                            "killfocus:combo", "setfocus:list", "itemclick:", "itemselect:list",
-                            "movevaluechanged:slider", "movevaluechanged:slider",
-                            "valuechanged:slider", "colorchanged:pallet", "menu:btn"));
+    EXPECT_TRUE(Find<CButtonUI>("btn")->UserHover(true));
+    EXPECT_TRUE(Find<CButtonUI>("btn")->UserHover(false));
+    EXPECT_THAT(
+        recorder.Summary(),
+        ElementsAre("setfocus:btn", "click:btn", "killfocus:btn", "setfocus:check", "click:check",
+                    "selectchanged:check", "textchanged:edit", "return:edit", "killfocus:check",
+                    "setfocus:combo", "itemselect:combo", "killfocus:combo", "setfocus:list",
+                    "itemclick:", "itemselect:list", "movevaluechanged:slider",
+                    "movevaluechanged:slider", "valuechanged:slider", "colorchanged:pallet",
+                    "menu:btn", "msenter:btn", "msleave:btn"));
     EXPECT_EQ(Find<CEditUI>("edit")->GetText(), "hello");  // maxchar 5
     EXPECT_EQ(Find<CComboUI>("combo")->GetText(), "one");
     EXPECT_EQ(Find<CListUI>("list")->GetCurSel(), 2);

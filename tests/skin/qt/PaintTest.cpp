@@ -1,0 +1,127 @@
+// What the painter puts on screen and into screenshots: colours, state pictures, DPI variants
+// of pictures, fonts that grow with the DPI.
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "SkinQtTestSupport.h"
+#include "skin/qt/SkinImages.h"
+
+namespace korvan::skin::qt::test {
+namespace {
+
+class PaintTest : public RendererTest {
+  protected:
+    PaintTest() {
+        EXPECT_TRUE(skinDir.isValid());
+        Picture("blue.png", 20, 0xFF0000FF);
+        Picture("green.png", 20, 0xFF00FF00);
+        Picture("mark.png", 20, 0xFFFF0000);
+        Picture("mark@1.5x.png", 30, 0xFFFFFF00);
+        CResourceManager::GetInstance().SetResourcePath(skinDir.path().toStdString());
+    }
+    void Picture(const char* name, int size, QRgb color) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(skinDir.filePath(name)));
+    }
+    QTemporaryDir skinDir;
+};
+
+// Rows of `image` inside `area` holding a pixel brighter than the dark background.
+int InkHeight(const QImage& image, const QRect& area) {
+    int top = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) > 128) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+constexpr const char* kPictures = R"(<Window size="200,100">
+  <HorizontalLayout bkcolor="#FF101418">
+    <Button name="state_btn" width="40" normalimage="blue.png" hotimage="green.png"/>
+    <Control name="mark" width="40" bkimage="mark.png"/>
+    <Label name="big_label" width="120" text="HH" textcolor="#FFFFFFFF" font="1"/>
+  </HorizontalLayout>
+</Window>)";
+
+TEST_F(PaintTest, ScreenshotsAtBothDpisScaleSizesPicturesAndFonts) {
+    CResourceManager::GetInstance().LoadResourceXml(
+        R"(<Resource><Font id="1" name="DejaVu Sans" size="40"/></Resource>)");
+    TestWindow& w = Open(kPictures, 200, 100);
+    QImage at96 = RenderWindowToImage(w, 96);
+    QImage at144 = RenderWindowToImage(w, 144);
+    ASSERT_EQ(at96.size(), QSize(200, 100));
+    ASSERT_EQ(at144.size(), QSize(300, 150));
+    EXPECT_EQ(at96.pixel(60, 50), 0xFFFF0000u);
+    EXPECT_EQ(at144.pixel(90, 75), 0xFFFFFF00u);  // the sharper picture drawn at 144
+    int ink96 = InkHeight(at96, QRect(80, 0, 120, 100));
+    int ink144 = InkHeight(at144, QRect(120, 0, 180, 150));
+    ASSERT_GT(ink96, 10);
+    EXPECT_NEAR(double(ink144) / ink96, 1.5, 0.15);
+    // The live window keeps its own layout after a screenshot.
+    EXPECT_EQ(w.FindControl("mark")->GetPos(), (Rect{40, 0, 80, 100}));
+
+    std::filesystem::path out = std::filesystem::path(KORVAN_BINARY_DIR) / "skinqt_paint_144.png";
+    EXPECT_TRUE(SaveWindowPng(w, 144, out));
+    EXPECT_EQ(QImage(QString::fromStdString(out.string())).size(), QSize(300, 150));
+}
+
+TEST_F(PaintTest, HoverShowsTheHotPicture) {
+    TestWindow& w = Open(kPictures, 200, 100);
+    QWidget* widget = Widget(w);
+    QPoint at = ControlCenter(*w.FindControl("state_btn"));
+    EXPECT_EQ(widget->grab().toImage().pixel(at), 0xFF0000FFu);
+    QTest::mouseMove(widget, at);
+    Settle();
+    EXPECT_EQ(widget->grab().toImage().pixel(at), 0xFF00FF00u);
+}
+
+TEST(ImageDescriptionTest, ReadsPlainNamesAndAttributeLists) {
+    auto plain = ParseImageDescription("common/logo.png");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->file, "common/logo.png");
+    auto full = ParseImageDescription(
+        "file='btn.png' source='0,0,40,20' corner='4,4,4,4' dest='2,2,38,18' fade='128' "
+        "xtiled='true'");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->file, "btn.png");
+    EXPECT_EQ(full->source, (Rect{0, 0, 40, 20}));
+    EXPECT_EQ(full->corner, (Rect{4, 4, 4, 4}));
+    EXPECT_EQ(full->dest, (Rect{2, 2, 38, 18}));
+    EXPECT_EQ(full->fade, 128);
+    EXPECT_TRUE(full->xtiled);
+    EXPECT_FALSE(ParseImageDescription("source='0,0,1,1'"));
+    EXPECT_FALSE(ParseImageDescription("file='x.png"));
+}
+
+TEST_F(PaintTest, NineSliceKeepsCornersAndStretchesTheMiddle) {
+    // A 12 x 12 picture: 4-pixel red frame around a blue middle.
+    QImage picture(12, 12, QImage::Format_ARGB32);
+    picture.fill(0xFFFF0000);
+    for (int y = 4; y < 8; ++y)
+        for (int x = 4; x < 8; ++x) picture.setPixel(x, y, 0xFF0000FF);
+    ASSERT_TRUE(picture.save(skinDir.filePath("frame.png")));
+    ImageCache cache;
+    for (int dpi : {96, 144}) {
+        QImage target(100, 60, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::black);
+        QPainter painter(&target);
+        ASSERT_TRUE(DrawSkinImage(painter, cache, QRect(0, 0, 100, 60),
+                                  "file='frame.png' corner='4,4,4,4'", dpi));
+        painter.end();
+        int edge = 4 * dpi / 96;
+        EXPECT_EQ(target.pixel(edge - 1, 30), 0xFFFF0000u) << dpi;
+        EXPECT_EQ(target.pixel(edge + 1, 30), 0xFF0000FFu) << dpi;
+        EXPECT_EQ(target.pixel(50, 60 - edge + 1), 0xFFFF0000u) << dpi;
+    }
+}
+
+}  // namespace
+}  // namespace korvan::skin::qt::test

@@ -1,0 +1,176 @@
+// Skin windows as real top-level widgets: geometry and state, caption dragging, menus, modal
+// dialogs, the tray icon, DPI and the tree's changes reaching the screen.
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "SkinQtTestSupport.h"
+#include "skin/Menu.h"
+#include "skin/TrayIcon.h"
+
+namespace korvan::skin::qt::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class WindowTest : public RendererTest {};
+
+constexpr const char* kMain = R"(<Window size="400,300" caption="0,0,0,30">
+  <VerticalLayout bkcolor="#FF101418">
+    <HorizontalLayout height="30" bkcolor="#FF1A1E24">
+      <Label text="KORVAN K7" textcolor="#FFFFFFFF"/>
+      <Button name="closebtn" width="30" text="x"/>
+    </HorizontalLayout>
+    <Button name="first_btn" height="40" bkcolor="#FF2A2F38"/>
+    <Button name="second_btn" height="40" bkcolor="#FF3D8BFF"/>
+    <Control/>
+  </VerticalLayout>
+</Window>)";
+
+TEST_F(WindowTest, WidgetMirrorsTheWindow) {
+    TestWindow& w = Open(kMain);
+    QWidget* widget = Widget(w);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(widget->geometry(), QRect(40, 40, 400, 300));
+    EXPECT_EQ(widget->windowTitle(), "test");
+
+    w.SetTitle("KORVAN K7");
+    w.SetRect(Rect{10, 20, 510, 420});
+    Settle();
+    EXPECT_EQ(widget->windowTitle(), "KORVAN K7");
+    EXPECT_EQ(widget->geometry(), QRect(10, 20, 500, 400));
+    EXPECT_EQ(w.FindControl("first_btn")->GetPos().right, 500);
+
+    w.ShowWindow(false);
+    EXPECT_FALSE(widget->isVisible());
+    w.ShowWindow(true);
+    EXPECT_TRUE(widget->isVisible());
+}
+
+TEST_F(WindowTest, CaptionDragsTheWindowButItsButtonsStillClick) {
+    TestWindow& w = Open(kMain);
+    QWidget* widget = Widget(w);
+    QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseMove(widget, QPoint(150, 30));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(150, 30));
+    Settle();
+    EXPECT_EQ(w.GetRect(), (Rect{90, 60, 490, 360}));
+    Click(*w.FindControl("closebtn"));
+    EXPECT_THAT(w.Heard(), ElementsAre("click:closebtn"));
+}
+
+TEST_F(WindowTest, TreeChangesReachTheScreen) {
+    TestWindow& w = Open(kMain);
+    CControlUI* first = w.FindControl("first_btn");
+    CControlUI* second = w.FindControl("second_btn");
+    QPoint firstAt = ControlCenter(*first);
+    auto pixel = [&](QPoint at) { return Widget(w)->grab().toImage().pixel(at); };
+    EXPECT_EQ(pixel(firstAt), 0xFF2A2F38u);
+
+    first->SetBkColor(0xFF00FF00);
+    Settle();
+    EXPECT_EQ(pixel(firstAt), 0xFF00FF00u);
+
+    // Hidden controls take no room: the next one moves up and takes the clicks there.
+    first->SetVisible(false);
+    Settle();
+    EXPECT_EQ(pixel(firstAt), 0xFF3D8BFFu);
+    QTest::mouseClick(Widget(w), Qt::LeftButton, {}, firstAt);
+    Settle();
+    EXPECT_THAT(w.Heard(), ElementsAre("click:second_btn"));
+
+    second->SetFixedHeight(100);
+    Settle();
+    EXPECT_EQ(ControlCenter(*second), QPoint(200, 80));
+}
+
+TEST_F(WindowTest, DpiScalesTheWindowAndItsContents) {
+    TestWindow& w = Open(kMain);
+    w.PaintManager().SetDPI(144);
+    Settle();
+    EXPECT_EQ(w.GetRect(), (Rect{40, 40, 640, 490}));
+    EXPECT_EQ(Widget(w)->size(), QSize(600, 450));
+    EXPECT_EQ(w.FindControl("first_btn")->GetPos(), (Rect{0, 45, 600, 105}));
+    Click(*w.FindControl("second_btn"));
+    EXPECT_THAT(w.Heard(), ElementsAre("click:second_btn"));
+}
+
+constexpr const char* kMenu = R"(<Menu width="160" itemheight="28" bkcolor="#FF20242C"
+      itemtextcolor="#FFFFFFFF" itemhotbkcolor="#FF3D8BFF" itemtextpadding="10,0,0,0">
+  <MenuElement name="copy_item" text="Copy"/>
+  <MenuElement name="paste_item" text="Paste" enabled="false"/>
+  <MenuElement name="delete_item" text="Delete" userdata="7"/>
+</Menu>)";
+
+TEST_F(WindowTest, PopupMenuItemReachesItsOwnerByName) {
+    TestWindow& owner = Open(kMain);
+    std::vector<std::string> chosen;
+    owner.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+        handled = uMsg == msg::kMenuClick;
+        if (handled) chosen.push_back(MenuCmdFrom(wParam)->name + "/" + MenuCmdFrom(wParam)->userData);
+        return 0;
+    };
+    CMenuWnd menu;
+    ASSERT_TRUE(menu.Init(owner.GetHWND(), kMenu, Point{100, 100}));
+    Settle();
+    QWidget* popup = WidgetOfWindow(menu);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(popup->windowFlags().testFlag(Qt::Popup));
+    // Without a size of its own, the menu is as tall as its rows.
+    EXPECT_EQ(popup->geometry(), QRect(100, 100, 160, 84));
+
+    QTest::mouseClick(popup, Qt::LeftButton, {}, ControlCenter(*menu.FindItem("paste_item")));
+    Settle();
+    EXPECT_TRUE(menu.IsWindow());
+    QTest::mouseClick(popup, Qt::LeftButton, {}, ControlCenter(*menu.FindItem("delete_item")));
+    Settle();
+    EXPECT_THAT(chosen, ElementsAre("delete_item/7"));
+    EXPECT_FALSE(menu.IsWindow());
+}
+
+TEST_F(WindowTest, ModalDialogReturnsItsResultAndFreesItsParent) {
+    TestWindow& parent = Open(kMain);
+    auto dialog = std::make_unique<TestWindow>(R"(<Window size="200,100">
+      <VerticalLayout bkcolor="#FF20242C"><Button name="yes_btn" text="Yes"/></VerticalLayout>
+    </Window>)");
+    dialog->onNotify = [&](TNotifyUI& msg) {
+        if (msg.sType == "click") dialog->Close(7);
+    };
+    ASSERT_NE(dialog->Create(parent.GetHWND(), "dialog", style::kPopup, 0, Rect{}), 0u);
+    dialog->CenterWindow();
+    bool parentDisabled = false;
+    QTimer::singleShot(0, [&] {
+        parentDisabled = !Widget(parent)->isEnabled();
+        QTest::mouseClick(WidgetOfWindow(*dialog), Qt::LeftButton, {},
+                          ControlCenter(*dialog->FindControl("yes_btn")));
+    });
+    EXPECT_EQ(dialog->ShowModal(), 7u);
+    EXPECT_TRUE(parentDisabled);
+    EXPECT_TRUE(Widget(parent)->isEnabled());
+    EXPECT_EQ(WidgetOfWindow(*dialog), nullptr);
+}
+
+TEST_F(WindowTest, TrayIconWithoutASystemTrayStillReachesItsWindow) {
+    TestWindow& owner = Open(kMain);
+    std::vector<LPARAM> mouse;
+    owner.onMessage = [&](UINT uMsg, WPARAM, LPARAM lParam, bool& handled) -> LRESULT {
+        handled = uMsg == msg::kTrayIcon;
+        if (handled) mouse.push_back(lParam);
+        return 0;
+    };
+    {
+        CTrayIcon tray;
+        tray.CreateTrayIcon(owner.GetHWND(), 1, "KORVAN K7");
+        EXPECT_EQ(backend.IsTrayIconShown(tray),
+                  QSystemTrayIcon::isSystemTrayAvailable());
+        tray.SetTooltipText("KORVAN K7 - 2 devices");
+        ASSERT_TRUE(tray.UserMouse(msg::kRButtonUp));
+        ASSERT_TRUE(WaitFor([&] { return !mouse.empty(); }));
+    }
+    EXPECT_THAT(mouse, ElementsAre(LPARAM{msg::kRButtonUp}));
+}
+
+}  // namespace
+}  // namespace korvan::skin::qt::test
