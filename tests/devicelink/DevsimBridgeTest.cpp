@@ -1,14 +1,22 @@
 // The channel and the bridge backend against korvan-devsim, run in-process on a private folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
 
+#include "devicelink/DeviceCapture.h"
 #include "devicelink/DeviceChannel.h"
 #include "devsim/Simulator.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
+#include "platform/hid/UniqueFd.h"
 
 namespace korvan::devicelink {
 namespace {
@@ -274,6 +282,94 @@ TEST_F(DevsimFixture, UnplugMidTransferFailsWithinTheTimeout) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(channel.WriteMacroData(Pattern(300, 0)), kResultWriteFailed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+}  // namespace
+}  // namespace korvan::devicelink
+
+// korvan-devsim as its own program: the HID layer finds its interfaces like any others.
+namespace korvan::devicelink {
+namespace {
+
+class ChildProcess {
+  public:
+    ChildProcess(const std::string& program, std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        output_.Reset(fds[0]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+    }
+    ~ChildProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    // Waits (with a deadline) until the program's output holds `text`.
+    bool WaitForOutput(std::string_view text, std::chrono::milliseconds deadline) {
+        platform::Event never;
+        const auto until = platform::DeadlineAfter(deadline);
+        std::string seen;
+        char buffer[256];
+        while (seen.find(text) == std::string::npos) {
+            if (platform::WaitForFd(output_.Get(), POLLIN, never, until) !=
+                platform::WaitOutcome::Ready)
+                return false;
+            const ssize_t n = ::read(output_.Get(), buffer, sizeof buffer);
+            if (n <= 0) return false;
+            seen.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    bool Started() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+    platform::UniqueFd output_;
+};
+
+TEST(DevsimProcess, FoundAndDrivenAsASeparateProgram) {
+    const std::string program = std::string(KORVAN_BINARY_DIR) + "/bin/korvan-devsim";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "no " << program;
+    TempFolder folder;
+    const auto bridge = folder.Path() / "bridge";
+    ChildProcess sim(program, {"serve", "--dir", bridge.string(), "--devices", "keyboard",
+                               "--routes", "cable,receiver"});
+    ASSERT_TRUE(sim.Started());
+    ASSERT_TRUE(sim.WaitForOutput("serving", std::chrono::seconds(10)));
+
+    auto backend = std::make_shared<platform::DevsimBridgeBackend>(bridge);
+    InterfaceTable table;
+    struct : ICaptureSink {
+        void Send(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+        void Post(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+    } sink;
+    DeviceCapture capture(table, sink, 0xC000, backend);
+    ASSERT_TRUE(capture.Pass());
+    for (std::size_t slot : {0, 1, 2, 3}) EXPECT_TRUE(table.Slot(slot).present) << slot;
+
+    for (const std::size_t slot : {0, 2}) {
+        DeviceChannel channel(backend);
+        const bool receiver = slot == 2;
+        HidDevice& endpoint = receiver ? channel.receiver() : channel.wired();
+        ASSERT_TRUE(endpoint.Open(table.Slot(slot).path, true, true, true, false));
+        channel.SetOpen(true);
+        channel.SetConnectionType(receiver ? 2 : 1);
+        EXPECT_TRUE(channel.QueryLink());
+        std::array<std::uint8_t, kDeviceInfoSize> info{};
+        ASSERT_EQ(channel.ReadDeviceInfo(info), kResultSuccess);
+        EXPECT_EQ(info[5], 104);
+    }
 }
 
 }  // namespace
