@@ -80,7 +80,10 @@ class Simulator::Impl {
 
         thread_.Start([this](platform::Event& stop) { reactor_.Run(stop); });
         std::promise<void> started;
-        reactor_.Post([&] { started.set_value(); });
+        reactor_.Post([&] {
+            serving_ = true;
+            started.set_value();
+        });
         started.get_future().wait();
 
         bool ok = true;
@@ -92,6 +95,7 @@ class Simulator::Impl {
     void Stop() {
         if (!thread_.Running()) return;
         reactor_.Call([this] {
+            serving_ = false;
             plugged_.clear();
             control_.reset();
         });
@@ -115,7 +119,7 @@ class Simulator::Impl {
     // Everything below runs on the loop thread.
 
     bool Plug(DeviceKind device, Route route) {
-        if (!HasRoute(device, route) || !thread_.Running()) return false;
+        if (!HasRoute(device, route) || !serving_) return false;
         const auto key = std::make_pair(device, route);
         if (plugged_.count(key)) return true;
         auto plug = std::make_unique<PluggedRoute>();
@@ -316,6 +320,7 @@ class Simulator::Impl {
     platform::WorkerThread thread_;
     std::filesystem::path folder_;
     PollSchedule polls_;
+    bool serving_ = false;  // sockets may be made: between Start and Stop
     Clock::time_point origin_ = Clock::now();
     std::map<DeviceKind, std::unique_ptr<Firmware>> devices_;
     std::map<DeviceKind, bool> linkDropped_;
