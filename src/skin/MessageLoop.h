@@ -3,8 +3,13 @@
 // window messages (blocking send from any thread, post), timers, the tick count, nested loops for
 // modal windows and quitting. MessageLoopCore implements the queues, the timer table and the
 // window registry once; an implementation only supplies the clock, a wake-up and the waiting:
-// VirtualMessageLoop (tests, virtual clock) and the Qt-driven loop of the renderer, which calls
-// RunDue() whenever it is woken or NextDue() comes.
+// VirtualMessageLoop (tests, virtual clock) and the Qt-driven loop of the renderer.
+//
+// A driven implementation follows this contract: ClockNow() is a monotonic millisecond count;
+// Wake() (any thread, lock held) only schedules a queued call on the UI thread; that call runs
+// RunDue() and then arms one single-shot timer for NextDue(); Run() runs the event loop until
+// Quit; RunUntil() runs a nested event loop that leaves once done() holds after a RunDue() (or
+// when Quit was asked). Its destructor calls Shutdown() first.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
