@@ -154,6 +154,32 @@ TEST_F(WindowTest, MenuItemReachesTheOwnerByName) {
     EXPECT_EQ(owner.events.back(), "menu:about_menu");
 }
 
+struct SwallowFilter : IMessageFilterUI {
+    LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM, bool& handled) override {
+        seen.push_back(uMsg);
+        handled = uMsg == msg::kKeyDown;
+        return handled ? 1 : 0;
+    }
+    std::vector<UINT> seen;
+};
+
+TEST_F(WindowTest, MessageFiltersSeeMessagesFirstAndMaySwallowThem) {
+    TestWindow window(kDialog);
+    window.Create(0, "main", 0, 0);
+    SwallowFilter pre;
+    window.PaintManager().AddPreMessageFilter(&pre);
+    EXPECT_EQ(window.SendMessage(msg::kKeyDown, 65), 1);
+    window.SendMessage(msg::kUser + 700, 3);
+    EXPECT_THAT(pre.seen, ElementsAre(msg::kKeyDown, msg::kUser + 700));
+    EXPECT_EQ(window.events.back(), "msg:1724/3/0");  // passed on; the key never arrived
+    EXPECT_TRUE(window.PaintManager().RemovePreMessageFilter(&pre));
+    // A pump handler registered by type runs from the default Notify.
+    int clicks = 0;
+    window.OnNotifyType("click", [&](TNotifyUI&) { ++clicks; });
+    window.FindControl("okbtn")->UserClick();
+    EXPECT_EQ(clicks, 1);
+}
+
 struct FakeBackend : IWindowBackend {
     void WindowCreated(CWindowWnd& w) override { log.push_back("created:" + w.GetTitle()); }
     void WindowDestroyed(CWindowWnd& w) override { log.push_back("destroyed:" + w.GetTitle()); }
