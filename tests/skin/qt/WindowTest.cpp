@@ -108,7 +108,8 @@ TEST_F(WindowTest, PopupMenuItemReachesItsOwnerByName) {
     std::vector<std::string> chosen;
     owner.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
         handled = uMsg == msg::kMenuClick;
-        if (handled) chosen.push_back(MenuCmdFrom(wParam)->name + "/" + MenuCmdFrom(wParam)->userData);
+        if (handled)
+            chosen.push_back(MenuCmdFrom(wParam)->name + "/" + MenuCmdFrom(wParam)->userData);
         return 0;
     };
     CMenuWnd menu;
@@ -163,8 +164,7 @@ TEST_F(WindowTest, TrayIconWithoutASystemTrayStillReachesItsWindow) {
     {
         CTrayIcon tray;
         tray.CreateTrayIcon(owner.GetHWND(), 1, "KORVAN K7");
-        EXPECT_EQ(backend.IsTrayIconShown(tray),
-                  QSystemTrayIcon::isSystemTrayAvailable());
+        EXPECT_EQ(backend.IsTrayIconShown(tray), QSystemTrayIcon::isSystemTrayAvailable());
         tray.SetTooltipText("KORVAN K7 - 2 devices");
         ASSERT_TRUE(tray.UserMouse(msg::kRButtonUp));
         ASSERT_TRUE(WaitFor([&] { return !mouse.empty(); }));
