@@ -69,7 +69,7 @@ int Application::Run() {
         // Other starts and programs reach the window from here on.
         auto endpoint =
             OpenRelayEndpoint(env_.busFolder, kProductName, *env_.loop, mainWnd_->GetHWND());
-        if (!endpoint) DebugOutput("app: bus endpoint unavailable");
+        DebugOutput(endpoint ? "app: listening" : "app: bus endpoint unavailable");
         running_ = true;
         env_.loop->Run();
         running_ = false;

@@ -1,0 +1,161 @@
+#pragma once
+// Runs the real program as a child process for end-to-end tests: a private environment (its own
+// runtime, data and config folders, the offscreen screen, debug lines on), its debug output
+// read line by line with deadlines, signals, and the exit status. Nothing here sleeps: every
+// wait is a poll on the child's output with a deadline.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace korvan::e2e {
+
+// A private home for one test: runtime (0700), data and config folders, removed afterwards.
+class TestHome {
+  public:
+    TestHome() {
+        root_ = std::filesystem::temp_directory_path() /
+                ("korvan-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
+        std::filesystem::remove_all(root_);
+        for (const char* sub : {"run", "data", "config"}) {
+            std::filesystem::create_directories(root_ / sub);
+        }
+        std::filesystem::permissions(root_ / "run", std::filesystem::perms::owner_all);
+    }
+    ~TestHome() { std::filesystem::remove_all(root_); }
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
+
+    // The environment of the program: the test's own, with the private folders over it.
+    std::vector<std::string> Environment() const {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string entry(*e);
+            auto eq = entry.find('=');
+            if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        env["XDG_RUNTIME_DIR"] = (root_ / "run").string();
+        env["XDG_DATA_HOME"] = (root_ / "data").string();
+        env["XDG_CONFIG_HOME"] = (root_ / "config").string();
+        env["QT_QPA_PLATFORM"] = "offscreen";
+        env["KORVAN_DEBUG"] = "1";
+        std::vector<std::string> out;
+        for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+        return out;
+    }
+
+  private:
+    std::filesystem::path root_;
+    static inline int counter_ = 0;
+};
+
+class ProgramProcess {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    ProgramProcess(const std::filesystem::path& program, const TestHome& home) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        std::vector<std::string> env = home.Environment();
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~ProgramProcess() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);  // a test that failed midway leaves nothing behind
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+    const std::vector<std::string>& Lines() const { return lines_; }
+    bool Saw(const std::string& line) const {
+        for (const auto& l : lines_) {
+            if (l == line) return true;
+        }
+        return false;
+    }
+
+    // Reads output until a line equal to `line` arrives; false at the deadline or end of output.
+    bool WaitForLine(const std::string& line, std::chrono::milliseconds deadline) {
+        if (Saw(line)) return true;
+        return ReadUntil([&] { return lines_.back() == line; }, deadline);
+    }
+    // Reads to the end of the output (the program ended) and collects its exit status.
+    std::optional<int> WaitForExit(std::chrono::milliseconds deadline) {
+        if (!status_ && !ReadUntil([] { return false; }, deadline) && !eof_) return std::nullopt;
+        if (!status_) {
+            int status = 0;
+            if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+            status_ = status;
+        }
+        if (!WIFEXITED(*status_)) return std::nullopt;
+        return WEXITSTATUS(*status_);
+    }
+    void Signal(int signal) { ::kill(pid_, signal); }
+
+  private:
+    // Reads lines until `done` holds after a new line. False at the deadline or end of output.
+    bool ReadUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+        const auto end = Clock::now() + deadline;
+        while (!eof_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[4096];
+            ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n <= 0) {
+                eof_ = true;
+                break;
+            }
+            partial_.append(buffer, static_cast<std::size_t>(n));
+            std::size_t nl;
+            bool matched = false;
+            while ((nl = partial_.find('\n')) != std::string::npos) {
+                lines_.push_back(partial_.substr(0, nl));
+                partial_.erase(0, nl + 1);
+                matched = matched || done();
+            }
+            if (matched) return true;
+        }
+        return false;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool eof_ = false;
+    std::string partial_;
+    std::vector<std::string> lines_;
+    std::optional<int> status_;
+};
+
+}  // namespace korvan::e2e
