@@ -88,6 +88,14 @@ class ScreenTest : public test::SkinStateTest {
     std::unique_ptr<CMainWnd> window;
 };
 
+TEST_F(ScreenTest, EveryShippedFontLoadsPrivately) {
+    std::size_t shipped = 0;
+    for (std::string_view file : kPrivateFontFiles) {
+        if (std::filesystem::exists(DataDir() / file)) ++shipped;
+    }
+    EXPECT_EQ(fonts->LoadedCount(), shipped);
+}
+
 TEST_F(ScreenTest, WritesPicturesOfTheMainWindowAtBothDpis) {
     struct Case {
         const char* language;
@@ -104,6 +112,15 @@ TEST_F(ScreenTest, WritesPicturesOfTheMainWindowAtBothDpis) {
             EXPECT_EQ(shot.width(), 1000 * dpi / 96);
             EXPECT_EQ(shot.height(), 640 * dpi / 96);
         }
+    }
+}
+
+TEST_F(ScreenTest, WritesPicturesOfTheTrayMenu) {
+    window->SendMessage(skin::msg::kTrayIcon, CMainWnd::kIconResource, skin::msg::kRButtonUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TrayMenu() != nullptr; }, 3000));
+    for (int dpi : {96, 144}) {
+        const auto file = ShotFolder() / ("tray_menu_" + std::to_string(dpi) + ".png");
+        EXPECT_TRUE(skin::qt::SaveWindowPng(*window->TrayMenu(), dpi, file)) << file;
     }
 }
 
