@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "AppTestSupport.h"
 #include "app/MainWnd.h"
 #include "platform/DebugLog.h"
+#include "skin/AttributeValues.h"
 #include "skin/Containers.h"
 #include "skin/Labels.h"
 
@@ -98,6 +101,37 @@ TEST_F(MainWndTest, ShippedLanguagesTranslateEveryKeyOfTheMainWindow) {
             EXPECT_EQ(c.GetToolTip().find('_'), std::string::npos) << c.GetName();
             return false;
         });
+    }
+}
+
+// Every picture the layout names, and those the device tabs and power views will name, exist
+// at both pixel densities.
+TEST_F(MainWndTest, EveryPictureExistsAtBothDensities) {
+    Open();
+    std::vector<std::string> files;
+    window->PaintManager().GetRoot()->FindControl([&](skin::CControlUI& c) {
+        for (const auto& [slot, description] : c.Images()) {
+            files.push_back(skin::ImageFileOf(description));
+        }
+        return false;
+    });
+    EXPECT_GT(files.size(), 30u);
+    for (const char* prefix : {"kb_", "ms_", "soft_mp_", "hard_mp_", "hd_", "hub_", "unknow_"}) {
+        for (const char* state : {"device_normal", "device_selected", "device_synchro_normal",
+                                  "device_synchro_selected"}) {
+            files.push_back(std::string("common/device_ico/") + prefix + state + ".png");
+        }
+    }
+    for (const char* power : {"powered", "powering", "power", "Phone_type_iphone",
+                              "Phone_type_samsung", "Phone_type_other", "Phone_type_no_device"}) {
+        files.push_back(std::string("power/") + power + ".png");
+    }
+    files.push_back("common/background.png");
+    const auto skinFolder = DataDir() / "skin";
+    for (const std::string& file : files) {
+        EXPECT_TRUE(std::filesystem::exists(skinFolder / file)) << file;
+        std::string sharp = file.substr(0, file.size() - 4) + "@1.5x.png";
+        EXPECT_TRUE(std::filesystem::exists(skinFolder / sharp)) << sharp;
     }
 }
 
