@@ -40,16 +40,32 @@ void HidDevice::FreePaths() {
     nextPath_ = 0;
 }
 
-std::unique_lock<std::shared_timed_mutex> HidDevice::LockOutTransfers() {
-    std::unique_lock lock(handleMutex_, std::defer_lock);
+std::unique_lock<std::mutex> HidDevice::LockOutTransfers() {
+    std::unique_lock lock(stateMutex_);
     bool woke = false;
     // One set wakes one waiter; keep setting until every transfer has let go.
-    while (!lock.try_lock_for(std::chrono::milliseconds(2))) {
+    while (activeTransfers_ > 0) {
         cancelEvent_.Set();
         woke = true;
+        transfersDone_.wait_for(lock, std::chrono::milliseconds(2));
     }
     if (woke) cancelEvent_.Reset();
     return lock;
+}
+
+platform::IHidHandle* HidDevice::BeginTransfer() {
+    std::lock_guard lock(stateMutex_);
+    if (!handle_) return nullptr;
+    ++activeTransfers_;
+    return handle_.get();
+}
+
+void HidDevice::EndTransfer() {
+    {
+        std::lock_guard lock(stateMutex_);
+        --activeTransfers_;
+    }
+    transfersDone_.notify_all();
 }
 
 bool HidDevice::Open(const std::string& path, bool read, bool write, bool overlapped,
@@ -137,7 +153,7 @@ void HidDevice::Close() {
 }
 
 bool HidDevice::IsOpen() const {
-    std::shared_lock lock(handleMutex_);
+    std::lock_guard lock(stateMutex_);
     return handle_ != nullptr;
 }
 
@@ -148,31 +164,35 @@ bool HidDevice::Exists(const std::string& path) const {
 int HidDevice::Read(std::uint8_t* buffer, std::size_t length, std::size_t& transferred,
                     std::optional<std::chrono::milliseconds> timeout) {
     transferred = 0;
-    std::shared_lock lock(handleMutex_);
-    if (!handle_ || buffer == nullptr) return 0;
+    if (buffer == nullptr) return 0;
+    platform::IHidHandle* handle = BeginTransfer();
+    if (!handle) return 0;
     readPending_ = true;
     std::size_t n = 0;
-    const IoStatus status = handle_->Read({buffer, length}, n, timeout, cancelEvent_);
+    const IoStatus status = handle->Read({buffer, length}, n, timeout, cancelEvent_);
     if (status == IoStatus::Ok) transferred = n;
     readPending_ = false;
+    EndTransfer();
     return status == IoStatus::Ok ? 1 : 0;
 }
 
 int HidDevice::Write(const std::uint8_t* buffer, std::size_t length, std::size_t& transferred,
                      std::optional<std::chrono::milliseconds> timeout) {
     transferred = 0;
-    std::shared_lock lock(handleMutex_);
-    if (!handle_ || buffer == nullptr) return 0;
+    if (buffer == nullptr) return 0;
+    platform::IHidHandle* handle = BeginTransfer();
+    if (!handle) return 0;
     writePending_ = true;
     std::size_t n = 0;
-    const IoStatus status = handle_->Write({buffer, length}, n, timeout, cancelEvent_);
+    const IoStatus status = handle->Write({buffer, length}, n, timeout, cancelEvent_);
     if (status == IoStatus::Ok) transferred = n;
     writePending_ = false;
+    EndTransfer();
     return status == IoStatus::Ok ? 1 : 0;
 }
 
 bool HidDevice::UnpackInput() {
-    std::shared_lock lock(handleMutex_);
+    std::lock_guard lock(stateMutex_);
     ReportTables& t = Report(ReportKind::Input);
     if (!collection_ || t.buffer.empty()) return false;
     const std::span<const std::uint8_t> report(t.buffer);

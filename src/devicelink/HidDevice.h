@@ -6,11 +6,11 @@
 // backend (hidraw, the simulator bridge, or in-process virtual devices in tests).
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -122,8 +122,11 @@ class HidDevice {
     };
     ReportTables& Report(ReportKind kind) { return reports_[static_cast<std::size_t>(kind)]; }
     bool FillDeviceInformation();
-    // Takes the transfer lock exclusively, waking transfers in flight with the cancel event.
-    std::unique_lock<std::shared_timed_mutex> LockOutTransfers();
+    // Takes the state lock once no transfer is in flight, waking them with the cancel event.
+    std::unique_lock<std::mutex> LockOutTransfers();
+    // The open handle for one transfer (counted until EndTransfer), or nullptr when closed.
+    platform::IHidHandle* BeginTransfer();
+    void EndTransfer();
     // Closes under the exclusive transfer lock; the caller has woken any transfer in flight.
     void CloseLocked();
 
@@ -131,9 +134,11 @@ class HidDevice {
     std::vector<std::string> paths_;
     std::uint32_t nextPath_ = 0;
     bool openRead_ = false, openWrite_ = false, openOverlapped_ = false, openExclusive_ = false;
-    // Transfers hold it shared; Open and Close hold it exclusively, so a handle is never closed
-    // under a transfer that is still using it.
-    mutable std::shared_timed_mutex handleMutex_;
+    // Guards the handle and the count of transfers using it: Open and Close wait until no
+    // transfer is in flight, so a handle is never closed under a read or write.
+    mutable std::mutex stateMutex_;
+    std::condition_variable transfersDone_;
+    int activeTransfers_ = 0;
     std::unique_ptr<platform::IHidHandle> handle_;
     std::optional<platform::TopLevelCollection> collection_;
     std::string path_;
