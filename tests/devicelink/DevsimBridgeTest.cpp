@@ -117,6 +117,25 @@ TEST_F(DevsimFixture, PluggedRoutesAreListedAndDescribed) {
     EXPECT_TRUE(CommandPath(0x5055).empty());
 }
 
+TEST_F(DevsimFixture, OnlyOurOwnFolderAndItsSocketsAreTrusted) {
+    ASSERT_TRUE(sim_.Plug(DeviceKind::Keyboard, Route::Cable));
+    const std::string command = CommandPath(0x5055);
+    ASSERT_FALSE(command.empty());
+    // A path may not lead out of the bridge folder.
+    EXPECT_EQ(backend_->Open("devsim:/etc/hid#vid_320f&pid_5055&mi_01&col04", {true, true}),
+              nullptr);
+    EXPECT_EQ(backend_->Open("devsim:" + bridge_.string() + "/../hid#vid_320f&pid_5055", {true}),
+              nullptr);
+    // A folder others may write into is not listed nor opened.
+    std::filesystem::permissions(bridge_, std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_TRUE(backend_->Enumerate()->empty());
+    EXPECT_EQ(backend_->Open(command, {true, true}), nullptr);
+    std::filesystem::permissions(bridge_, std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_NE(backend_->Open(command, {true, true}), nullptr);
+}
+
 class DevsimRoutes : public DevsimFixture, public ::testing::WithParamInterface<Route> {};
 
 TEST_P(DevsimRoutes, EveryKeyboardCommand) {
