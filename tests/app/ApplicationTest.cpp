@@ -88,16 +88,17 @@ const std::set<std::string> kSteps = {"app: fonts loaded",
 TEST_F(ApplicationTest, StartsUpAndTearsDownInReverseOrder) {
     platform::ScopedDebugCapture capture;
     Application app(Env(DataDir()));
+    skin::TimerId menuTimer = 0;
     // Runs once the loop does: the window exists by then. The user quits from the tray menu.
     loop.Post([&] {
         CMainWnd* window = app.MainWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->IsVisible());
         window->SendMessage(skin::msg::kTrayIcon, CMainWnd::kIconResource, skin::msg::kRButtonUp);
-        loop.SetTimer(50, [&] {
-            if (app.MainWindow()->TrayMenu() != nullptr) {
-                app.MainWindow()->TrayMenu()->UserChoose("exit");
-            }
+        menuTimer = loop.SetTimer(50, [&] {
+            loop.KillTimer(menuTimer);
+            ASSERT_NE(app.MainWindow()->TrayMenu(), nullptr);
+            app.MainWindow()->TrayMenu()->UserChoose("exit");
         });
     });
     EXPECT_EQ(app.Run(), 0);
