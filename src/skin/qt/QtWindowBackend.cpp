@@ -52,11 +52,19 @@ QImage RenderWith(SkinPainter& painter, CWindowWnd& window, int dpi, WindowHost*
     {
         QPainter p(&image);
         PaintState state;
-        if (host != nullptr) state = host->MakePaintState(dpi);
+        if (host != nullptr) {
+            state = host->MakePaintState(dpi);
+            state.windowCorner = host->Attributes().roundCorner;
+        } else {
+            WindowAttributes attributes = ReadWindowAttributes(*skinned);
+            state.defaultTextColor = attributes.defaultTextColor;
+            state.defaultDisabledTextColor = attributes.disabledTextColor;
+            state.windowCorner = attributes.roundCorner;
+        }
         state.dpi = dpi;
         state.hot = state.pushed = state.editing = nullptr;
         state.scroller = &scroller;
-        painter.PaintTree(p, *root, state, image.rect());
+        painter.PaintWindow(p, *root, state, image.rect(), image.rect());
     }
     // Back to the window's own layout.
     if (host != nullptr) {

@@ -111,8 +111,11 @@ CControlUI* HitTest(CControlUI& root, Point point) {
     if (!root.IsVisible() || !root.GetPos().Contains(point)) return nullptr;
     auto* box = dynamic_cast<CContainerUI*>(&root);
     if (box != nullptr && !IsCombo(root) && root.IsMouseChildEnabled()) {
+        bool menuItem = root.IsClass("MenuElement");
         for (int i = box->GetCount() - 1; i >= 0; --i) {
-            if (CControlUI* hit = HitTest(*box->GetItemAt(i), point)) return hit;
+            CControlUI* child = box->GetItemAt(i);
+            if (menuItem && child->IsClass("MenuElement")) continue;
+            if (CControlUI* hit = HitTest(*child, point)) return hit;
         }
     }
     return root.IsMouseEnabled() ? &root : nullptr;

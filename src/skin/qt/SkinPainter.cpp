@@ -224,6 +224,21 @@ bool SkinPainter::DrawImage(QPainter& painter, const QRect& bounds, std::string_
     return DrawSkinImage(painter, images_, bounds, description, dpi);
 }
 
+void SkinPainter::PaintWindow(QPainter& painter, CControlUI& root, const PaintState& state,
+                              const QRect& area, const QRect& clip) {
+    bool round = state.windowCorner.cx > 0 && state.windowCorner.cy > 0;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area, round ? QColor(Qt::transparent) : QColor(Qt::black));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (round) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setClipPath(RoundedPath(QRectF(area), state.windowCorner, state.dpi));
+    }
+    PaintTree(painter, root, state, clip);
+    painter.restore();
+}
+
 void SkinPainter::PaintTree(QPainter& painter, CControlUI& root, const PaintState& state,
                             const QRect& clip) {
     painter.save();
@@ -253,8 +268,12 @@ void SkinPainter::PaintControl(QPainter& painter, CControlUI& control, const Pai
                             Qt::IntersectClip);
     }
     painter.setClipRect(inner, Qt::IntersectClip);
+    bool menuItem = control.IsClass("MenuElement");
     for (int i = 0; i < box->GetCount(); ++i) {
-        PaintControl(painter, *box->GetItemAt(i), state, inner);
+        CControlUI* child = box->GetItemAt(i);
+        // A menu item's own items form its sub-menu, not part of the row.
+        if (menuItem && child->IsClass("MenuElement")) continue;
+        PaintControl(painter, *child, state, inner);
     }
     painter.restore();
     if (auto* list = dynamic_cast<CListBaseUI*>(&control)) PaintScrollThumb(painter, *list, state);
@@ -558,9 +577,14 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
             painter.save();
             painter.setPen(Qt::NoPen);
             painter.setBrush(ToQColor(color));
-            double r = slider != nullptr && !hasPictures
-                           ? std::min(filled.width(), filled.height()) / 2.0
-                           : 0.0;
+            double r = 0.0;
+            if (slider != nullptr && !hasPictures) {
+                r = std::min(filled.width(), filled.height()) / 2.0;
+            } else if (IsRound(control)) {
+                r = std::min({filled.width(), filled.height(),
+                              Scale(control.GetColors().borderRound.cx, state.dpi)}) /
+                    2.0;
+            }
             painter.drawRoundedRect(QRectF(filled), r, r);
             painter.restore();
         }

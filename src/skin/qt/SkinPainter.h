@@ -40,6 +40,7 @@ struct PaintState {
     const ListScroller* scroller = nullptr;
     Color defaultTextColor = 0xFF000000;
     Color defaultDisabledTextColor = 0xFFA7A6AA;
+    Size windowCorner;  // rounded window corners, 96-DPI units (0: square)
 };
 
 QColor ToQColor(Color argb);
@@ -60,6 +61,10 @@ class SkinPainter {
         std::function<bool(QPainter&, CControlUI&, const PaintState&, SkinPainter&)>;
     void SetClassPainter(std::string className, ClassPainter painter);
 
+    // Paints a whole window of `area`: the base under the tree (transparent outside rounded
+    // corners), then the tree. `clip` limits the work to a damaged area.
+    void PaintWindow(QPainter& painter, CControlUI& root, const PaintState& state,
+                     const QRect& area, const QRect& clip);
     // Paints the window's tree; `clip` limits the work to a damaged area.
     void PaintTree(QPainter& painter, CControlUI& root, const PaintState& state, const QRect& clip);
     void PaintControl(QPainter& painter, CControlUI& control, const PaintState& state,

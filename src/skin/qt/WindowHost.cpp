@@ -159,6 +159,7 @@ PaintState WindowHost::MakePaintState(int dpi) {
     state.scroller = &scroller_;
     state.defaultTextColor = Attributes().defaultTextColor;
     state.defaultDisabledTextColor = Attributes().disabledTextColor;
+    if (testAttribute(Qt::WA_TranslucentBackground)) state.windowCorner = Attributes().roundCorner;
     return state;
 }
 
@@ -347,26 +348,18 @@ void WindowHost::paintEvent(QPaintEvent* event) {
     painter.scale(1 / ratio, 1 / ratio);
     QRect area(0, 0, static_cast<int>(std::ceil(width() * ratio)),
                static_cast<int>(std::ceil(height() * ratio)));
-    bool round = testAttribute(Qt::WA_TranslucentBackground);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, round ? QColor(Qt::transparent) : QColor(Qt::black));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     CControlUI* root = Root();
-    if (root == nullptr) return;
-    EnsureLayout();
-    int dpi = pm_->GetDPI();
-    if (round) {
-        const Size& corner = Attributes().roundCorner;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(area), corner.cx * dpi / 96.0 / 2, corner.cy * dpi / 96.0 / 2);
-        painter.setClipPath(path);
+    if (root == nullptr) {
+        painter.fillRect(area, Qt::black);
+        return;
     }
+    EnsureLayout();
     QRect damaged = event->rect();
     QRect clip(static_cast<int>(std::floor(damaged.left() * ratio)),
                static_cast<int>(std::floor(damaged.top() * ratio)),
                static_cast<int>(std::ceil(damaged.width() * ratio)) + 1,
                static_cast<int>(std::ceil(damaged.height() * ratio)) + 1);
-    services_.Painter().PaintTree(painter, *root, MakePaintState(dpi), clip);
+    services_.Painter().PaintWindow(painter, *root, MakePaintState(pm_->GetDPI()), area, clip);
 }
 
 // ---- input ----

@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 
 #include "SkinQtTestSupport.h"
+#include "skin/ColorPalette.h"
 #include "skin/Edit.h"
 #include "skin/Labels.h"
 #include "skin/List.h"
@@ -233,6 +234,24 @@ TEST_F(InputTest, ListsStackRowsScrollByWheelAndSelectByClick) {
     Click(*w.FindControl("row5"));
     EXPECT_EQ(list->GetCurSel(), 5);
     EXPECT_THAT(w.Heard(), ElementsAre("itemclick:row5", "itemselect:macro_list"));
+}
+
+TEST_F(InputTest, PalettePicksHueSaturationAndBrightness) {
+    TestWindow& w = Open(R"(<Window size="180,100">
+      <ColorPalette name="light_palette" barheight="12" selectcolor="#FF00FF00"/>
+    </Window>)",
+                         180, 100);
+    auto* palette = w.Find<CColorPaletteUI>("light_palette");
+    QWidget* widget = Widget(w);
+    // Top left of the field: hue and saturation from the point, brightness kept.
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(1, 1));
+    Settle();
+    EXPECT_EQ(palette->GetSelectColor(), QColor::fromHsv(2, 252, 255).rgba());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(179, 95));  // darkest end of the bar
+    Settle();
+    EXPECT_EQ(palette->GetSelectColor(), 0xFF000000u);
+    EXPECT_THAT(w.Heard(), ElementsAre("colorchanged:light_palette", "colorchanged:light_palette"));
+    EXPECT_EQ(w.heard.back().wParam, 0xFF000000u);
 }
 
 }  // namespace

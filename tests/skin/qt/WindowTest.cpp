@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "SkinQtTestSupport.h"
+#include "skin/Containers.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
 
@@ -83,6 +84,25 @@ TEST_F(WindowTest, TreeChangesReachTheScreen) {
     second->SetFixedHeight(100);
     Settle();
     EXPECT_EQ(ControlCenter(*second), QPoint(200, 80));
+}
+
+TEST_F(WindowTest, OnlyTheSelectedTabPageIsShownAndClickable) {
+    TestWindow& w = Open(R"(<Window size="200,100">
+      <TabLayout name="device_switch" bkcolor="#FF101418">
+        <Button name="page0_btn" bkcolor="#FFFF0000"/>
+        <Button name="page1_btn" bkcolor="#FF0000FF"/>
+      </TabLayout>
+    </Window>)",
+                         200, 100);
+    auto* tabs = dynamic_cast<CTabLayoutUI*>(w.FindControl("device_switch"));
+    QPoint middle(100, 50);
+    EXPECT_EQ(Widget(w)->grab().toImage().pixel(middle), 0xFFFF0000u);
+    tabs->SelectItem(1, false);
+    Settle();
+    EXPECT_EQ(Widget(w)->grab().toImage().pixel(middle), 0xFF0000FFu);
+    QTest::mouseClick(Widget(w), Qt::LeftButton, {}, middle);
+    Settle();
+    EXPECT_THAT(w.Heard(), ElementsAre("click:page1_btn"));
 }
 
 TEST_F(WindowTest, DpiScalesTheWindowAndItsContents) {
