@@ -170,7 +170,10 @@ int HidDevice::Read(std::uint8_t* buffer, std::size_t length, std::size_t& trans
     readPending_ = true;
     std::size_t n = 0;
     const IoStatus status = handle->Read({buffer, length}, n, timeout, cancelEvent_);
-    if (status == IoStatus::Ok) transferred = n;
+    if (status == IoStatus::Ok) {
+        transferred = n;
+        readEvent_.Set();
+    }
     readPending_ = false;
     EndTransfer();
     return status == IoStatus::Ok ? 1 : 0;
@@ -185,7 +188,10 @@ int HidDevice::Write(const std::uint8_t* buffer, std::size_t length, std::size_t
     writePending_ = true;
     std::size_t n = 0;
     const IoStatus status = handle->Write({buffer, length}, n, timeout, cancelEvent_);
-    if (status == IoStatus::Ok) transferred = n;
+    if (status == IoStatus::Ok) {
+        transferred = n;
+        writeEvent_.Set();
+    }
     writePending_ = false;
     EndTransfer();
     return status == IoStatus::Ok ? 1 : 0;

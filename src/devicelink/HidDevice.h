@@ -109,6 +109,7 @@ class HidDevice {
     std::vector<std::uint8_t>& featureBuffer() { return Report(ReportKind::Feature).buffer; }
     std::vector<HidDataItem>& featureData() { return Report(ReportKind::Feature).data; }
 
+    // Signalled when a read or a write completes; the cancel event cuts a transfer short.
     platform::Event& readEvent() { return readEvent_; }
     platform::Event& writeEvent() { return writeEvent_; }
     platform::Event& cancelEvent() { return cancelEvent_; }
