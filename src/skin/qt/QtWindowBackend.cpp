@@ -92,6 +92,10 @@ QtWindowBackend::~QtWindowBackend() {
 }
 
 void QtWindowBackend::WindowCreated(CWindowWnd& window) {
+    if (auto* skinned = dynamic_cast<WindowImplBase*>(&window)) {
+        CPaintManagerUI& pm = skinned->PaintManager();
+        if (pm.GetDPI() == 96 && defaultDpi_ != 96) pm.SetDPI(defaultDpi_);
+    }
     hosts_[&window].reset(new WindowHost(window, *this));
 }
 

@@ -43,6 +43,10 @@ class QtWindowBackend final : public IWindowBackend, public IHostServices {
     QIcon IconFor(int resourceId) const override;
     QWidget* WidgetOf(WindowHandle window) const override;
 
+    // The DPI every new skin window starts with (its paint manager's DPI when still 96),
+    // e.g. ScreenDpi(). Menus and dialogs then match the main window.
+    void SetDefaultDpi(int dpi) { defaultDpi_ = dpi > 0 ? dpi : 96; }
+    int GetDefaultDpi() const { return defaultDpi_; }
     // Icons of windows and tray icons by resource id (the application's pictures).
     void SetIconProvider(std::function<QIcon(int)> provider) { icons_ = std::move(provider); }
 
@@ -60,6 +64,7 @@ class QtWindowBackend final : public IWindowBackend, public IHostServices {
     std::map<const CTrayIcon*, std::unique_ptr<QSystemTrayIcon>> trays_;
     SkinPainter painter_;
     std::function<QIcon(int)> icons_;
+    int defaultDpi_ = 96;
 };
 
 // The window's tree drawn into an image at `dpi`: the window's size at 96 DPI scaled by

@@ -98,7 +98,6 @@ WindowHost::WindowHost(CWindowWnd& window, IHostServices& services)
     if (auto* skinned = dynamic_cast<WindowImplBase*>(&window)) {
         pm_ = &skinned->PaintManager();
         pm_->AddObserver(this);
-        lastDpi_ = pm_->GetDPI();
     }
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     if (IsPopup()) {
@@ -198,6 +197,7 @@ QWidget* WindowHost::DropDown() const {
 void WindowHost::SyncWindow() {
     if (window_ == nullptr || applying_) return;
     if (IsPopup()) FitPopup();
+    FollowDpi();
     if (window_ == nullptr) return;
     applying_ = true;
     const WindowAttributes& attributes = Attributes();
@@ -265,15 +265,17 @@ void WindowHost::FitPopup() {
     fitted.top = std::max(fitted.top, area.top);
     fitted.right = fitted.left + size.cx;
     fitted.bottom = fitted.top + size.cy;
+    lastDpi_ = pm_->GetDPI();  // measured at the window's DPI already
     window_->SetRect(fitted);
 }
 
 void WindowHost::FollowDpi() {
     if (pm_ == nullptr || window_ == nullptr || pm_->GetDPI() == lastDpi_) return;
+    const Rect& r = window_->GetRect();
+    if (r.Empty()) return;
     int from = lastDpi_, to = pm_->GetDPI();
     lastDpi_ = to;
     // The window grows or shrinks with its contents, keeping its top-left corner.
-    const Rect& r = window_->GetRect();
     window_->SetRect(
         Rect{r.left, r.top, r.left + r.Width() * to / from, r.top + r.Height() * to / from});
 }

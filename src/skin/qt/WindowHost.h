@@ -4,7 +4,9 @@
 // paints the window's control tree and follows its changes (IControlObserver), and turns mouse,
 // wheel and key input into the controls' user-action calls. Window pixels are the skin's device
 // pixels at the paint manager's DPI; the widget's logical pixels are those divided by the
-// screen's device pixel ratio.
+// screen's device pixel ratio. A window's size at creation (given or from its layout) is a
+// 96-DPI size: the host scales it to the window's DPI, and again whenever the DPI changes,
+// keeping the top-left corner.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -107,7 +109,7 @@ class WindowHost final : public QWidget, public IControlObserver {
     CControlUI* pushed_ = nullptr;
     CControlUI* dragging_ = nullptr;  // slider or palette held by the mouse
     std::optional<QPoint> moveFrom_;  // caption drag: global press point minus window origin
-    int lastDpi_ = 96;
+    int lastDpi_ = 96;                // the DPI the window's size was last given for
     bool layoutDirty_ = true;
     bool relayouting_ = false;
     bool syncPending_ = false;

@@ -1,7 +1,9 @@
 // Skin windows as real top-level widgets: geometry and state, caption dragging, menus, modal
 // dialogs, the tray icon, DPI and the tree's changes reaching the screen.
+#include <QHelpEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 
 #include "SkinQtTestSupport.h"
 #include "skin/Containers.h"
@@ -17,8 +19,8 @@ class WindowTest : public RendererTest {};
 
 constexpr const char* kMain = R"(<Window size="400,300" caption="0,0,0,30">
   <VerticalLayout bkcolor="#FF101418">
-    <HorizontalLayout height="30" bkcolor="#FF1A1E24">
-      <Label text="KORVAN K7" textcolor="#FFFFFFFF"/>
+    <HorizontalLayout name="title_layout" height="30" bkcolor="#FF1A1E24">
+      <Label name="title_label" text="KORVAN K7" textcolor="#FFFFFFFF"/>
       <Button name="closebtn" width="30" text="x"/>
     </HorizontalLayout>
     <Button name="first_btn" height="40" bkcolor="#FF2A2F38"/>
@@ -86,6 +88,23 @@ TEST_F(WindowTest, TreeChangesReachTheScreen) {
     EXPECT_EQ(ControlCenter(*second), QPoint(200, 80));
 }
 
+TEST_F(WindowTest, ToolTipsShowTheTranslatedTextOfTheControlOrItsContainer) {
+    CResourceManager::GetInstance().LoadLanguageXml(
+        R"(<Language><Text key="tip_close" value="Close the window"/></Language>)");
+    TestWindow& w = Open(kMain);
+    w.FindControl("closebtn")->SetToolTip("tip_close");
+    QWidget* widget = Widget(w);
+    QPoint at = ControlCenter(*w.FindControl("closebtn"));
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    EXPECT_EQ(QToolTip::text(), "Close the window");
+    w.FindControl("title_layout")->SetToolTip("Drag to move");
+    QPoint title = ControlCenter(*w.FindControl("title_label"));
+    QHelpEvent inner(QEvent::ToolTip, title, widget->mapToGlobal(title));
+    QApplication::sendEvent(widget, &inner);
+    EXPECT_EQ(QToolTip::text(), "Drag to move");
+}
+
 TEST_F(WindowTest, OnlyTheSelectedTabPageIsShownAndClickable) {
     TestWindow& w = Open(R"(<Window size="200,100">
       <TabLayout name="device_switch" bkcolor="#FF101418">
@@ -114,6 +133,10 @@ TEST_F(WindowTest, DpiScalesTheWindowAndItsContents) {
     EXPECT_EQ(w.FindControl("first_btn")->GetPos(), (Rect{0, 45, 600, 105}));
     Click(*w.FindControl("second_btn"));
     EXPECT_THAT(w.Heard(), ElementsAre("click:second_btn"));
+    // Created at 144 DPI, a window takes its 96-DPI size scaled as well.
+    TestWindow& big = Open(kMain, 400, 300, 144);
+    EXPECT_EQ(big.GetRect(), (Rect{40, 40, 640, 490}));
+    EXPECT_EQ(big.FindControl("first_btn")->GetPos(), (Rect{0, 45, 600, 105}));
 }
 
 constexpr const char* kMenu = R"(<Menu width="160" itemheight="28" bkcolor="#FF20242C"
@@ -149,6 +172,17 @@ TEST_F(WindowTest, PopupMenuItemReachesItsOwnerByName) {
     Settle();
     EXPECT_THAT(chosen, ElementsAre("delete_item/7"));
     EXPECT_FALSE(menu.IsWindow());
+}
+
+TEST_F(WindowTest, WindowsStartAtTheDefaultDpi) {
+    backend.SetDefaultDpi(144);
+    TestWindow& owner = Open(kMain);
+    EXPECT_EQ(owner.GetRect(), (Rect{40, 40, 640, 490}));
+    CMenuWnd menu;
+    ASSERT_TRUE(menu.Init(owner.GetHWND(), kMenu, Point{100, 100}));
+    Settle();
+    EXPECT_EQ(menu.PaintManager().GetDPI(), 144);
+    EXPECT_EQ(WidgetOfWindow(menu)->geometry(), QRect(100, 100, 240, 126));
 }
 
 TEST_F(WindowTest, ModalDialogReturnsItsResultAndFreesItsParent) {
