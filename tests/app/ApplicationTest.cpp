@@ -140,15 +140,20 @@ TEST_F(ApplicationTest, ASecondStartSignalsTheFirstAndEndsWithoutAWindow) {
         });
     ASSERT_NE(endpoint, nullptr);
 
+    // A font to load, so that its removal on this way out shows.
+    const auto data = busFolder / "data";
+    std::filesystem::create_directories(data / "Font");
+    std::ofstream(data / "Font/Velmaran-Regular.otf") << "OTTO and more";
+
     platform::ScopedDebugCapture capture;
-    Application second(Env(DataDir()));
+    Application second(Env(data));
     EXPECT_EQ(second.Run(), 0);
     ASSERT_TRUE(heard.Wait(std::chrono::seconds(5)));
     EXPECT_EQ(received, (platform::BusMessage{"KORVAN K7", 0, 1, {}}));
     EXPECT_THAT(Steps(capture, kSteps),
                 ElementsAre("app: fonts loaded", "软件标示：", "app: another instance runs",
                             "app: fonts removed"));
-    EXPECT_GT(fonts.added, 0);
+    EXPECT_EQ(fonts.added, 1);
     EXPECT_TRUE(fonts.live.empty());  // removed on this way out too
 }
 
