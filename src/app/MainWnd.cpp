@@ -111,7 +111,12 @@ void CMainWnd::OnClick(skin::TNotifyUI& msg) {
     } else if (name == "restorebtn") {
         SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
     } else if (name == "nodevice_ok_btn") {
-        ShowWindow(false);
+        // Without a tray a hidden window could not be found again: dismiss just the notice.
+        if (TrayAvailable()) {
+            ShowWindow(false);
+        } else if (skin::CControlUI* notice = FindControl("No_device_Link")) {
+            notice->SetVisible(false);
+        }
     } else if (name == "control_light_status") {
         SetLightControl(!lightControl_, true);
     }

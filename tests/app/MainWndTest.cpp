@@ -206,11 +206,18 @@ TEST_F(MainWndTest, MinimiseAndTheProductMessageRestoreAndRaise) {
     EXPECT_TRUE(window->IsVisible());
 }
 
-TEST_F(MainWndTest, NoDeviceOkHidesTheWindow) {
+TEST_F(MainWndTest, NoDeviceOkHidesTheWindowToTheTray) {
     Open();
     Click("nodevice_ok_btn");
     EXPECT_FALSE(window->IsVisible());
     EXPECT_TRUE(window->IsWindow());
+}
+
+TEST_F(MainWndTest, WithoutATrayNoDeviceOkOnlyDismissesTheNotice) {
+    Open(/*trayAvailable=*/false);
+    Click("nodevice_ok_btn");
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_FALSE(window->FindControl("No_device_Link")->IsVisible());
 }
 
 TEST_F(MainWndTest, PlacementFollowsTheMonitorSize) {
