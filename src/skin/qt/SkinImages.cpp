@@ -141,10 +141,11 @@ std::optional<ImageDescription> ParseImageDescription(std::string_view text) {
 }
 
 const SkinImage& ImageCache::Get(const std::string& file, int dpi) {
-    auto key = std::make_pair(file, dpi);
+    auto& resources = CResourceManager::GetInstance();
+    // Keyed by the skin folder too: switching skins must not show the old pictures.
+    auto key = std::make_pair(resources.GetResourcePath().string() + '\n' + file, dpi);
     auto it = images_.find(key);
     if (it != images_.end()) return it->second;
-    auto& resources = CResourceManager::GetInstance();
     SkinImage image;
     if (auto path = resources.ResolvePath(resources.GetImage(file))) image = Load(*path, dpi);
     if (image.IsNull()) platform::DebugOutput("skin renderer: cannot load image '" + file + "'");
