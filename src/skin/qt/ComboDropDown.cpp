@@ -1,6 +1,7 @@
 #include "skin/qt/ComboDropDown.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -225,6 +226,14 @@ void ComboDropDown::leaveEvent(QEvent*) {
         hot_ = -1;
         update();
     }
+}
+
+void ComboDropDown::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ComboDropDown::hideEvent(QHideEvent*) {

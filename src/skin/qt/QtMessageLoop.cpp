@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "skin/PaintManager.h"
+
 namespace korvan::skin::qt {
 
 QtMessageLoop::QtMessageLoop()
@@ -18,6 +20,7 @@ QtMessageLoop::QtMessageLoop()
 }
 
 QtMessageLoop::~QtMessageLoop() {
+    if (CPaintManagerUI::GetMessageLoop() == this) CPaintManagerUI::SetMessageLoop(nullptr);
     Shutdown();
     timer_.reset();
     // Deleting the receiver drops any queued pump still addressed to it.

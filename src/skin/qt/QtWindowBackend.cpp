@@ -87,6 +87,7 @@ void QtWindowBackend::HostDeleter::operator()(WindowHost* host) const {
 QtWindowBackend::QtWindowBackend() = default;
 
 QtWindowBackend::~QtWindowBackend() {
+    if (GetWindowBackend() == this) SetWindowBackend(nullptr);
     trays_.clear();
     hosts_.clear();
 }

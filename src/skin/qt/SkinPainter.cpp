@@ -338,8 +338,13 @@ void SkinPainter::PaintLabelText(QPainter& painter, const CLabelUI& label, Color
 void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintState& state) {
     if (auto* row = dynamic_cast<IListItemUI*>(&control)) {
         if (IListOwnerUI* owner = row->GetOwner()) {
-            PaintListRow(painter, control, owner->GetListInfo(), ToQRect(control.GetPos()),
-                         state.hot == &control, row->IsSelected(), state);
+            // A row is hot while the mouse is over it or over anything inside it.
+            bool hot = false;
+            for (const CControlUI* c = state.hot; c != nullptr && !hot; c = c->GetParent()) {
+                hot = c == &control;
+            }
+            PaintListRow(painter, control, owner->GetListInfo(), ToQRect(control.GetPos()), hot,
+                         row->IsSelected(), state);
             return;
         }
     }

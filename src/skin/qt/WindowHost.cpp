@@ -525,6 +525,10 @@ void WindowHost::wheelEvent(QWheelEvent* event) {
 }
 
 void WindowHost::keyPressEvent(QKeyEvent* event) {
+    if (IsPopup() && event->key() == Qt::Key_Escape && window_ != nullptr) {
+        window_->Close(0);
+        return;
+    }
     UINT key = VirtualKeyOf(event->key());
     if (window_ == nullptr || key == 0) {
         QWidget::keyPressEvent(event);

@@ -179,6 +179,15 @@ TEST_F(InputTest, ComboDropsItsListAndPicksTheClickedItem) {
     EXPECT_FALSE(combo->IsDropped());
     ASSERT_THAT(w.Heard(), ElementsAre("itemselect:mode_combo"));
     EXPECT_EQ(w.heard.back().wParam, 2u);
+
+    Click(*combo);
+    drop = qobject_cast<ComboDropDown*>(backend.HostOf(w)->DropDown());
+    ASSERT_NE(drop, nullptr);
+    QTest::keyClick(drop, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(combo->GetCurSel(), 2);
+    EXPECT_THAT(w.Heard(), ElementsAre("itemselect:mode_combo"));
 }
 
 constexpr const char* kSlider = R"(<Window size="400,300">

@@ -172,6 +172,15 @@ TEST_F(WindowTest, PopupMenuItemReachesItsOwnerByName) {
     Settle();
     EXPECT_THAT(chosen, ElementsAre("delete_item/7"));
     EXPECT_FALSE(menu.IsWindow());
+
+    // Escape closes a menu without choosing.
+    CMenuWnd again;
+    ASSERT_TRUE(again.Init(owner.GetHWND(), kMenu, Point{100, 100}));
+    Settle();
+    QTest::keyClick(WidgetOfWindow(again), Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(again.IsWindow());
+    EXPECT_THAT(chosen, ElementsAre("delete_item/7"));
 }
 
 TEST_F(WindowTest, WindowsStartAtTheDefaultDpi) {
