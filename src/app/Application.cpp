@@ -35,8 +35,10 @@ int Application::Run() {
 
     platform::DebugOutputF("软件标示：%d", static_cast<int>(RegisterProductMessage()));
 
-    auto instance = platform::SingleInstanceLock::TryAcquire(env_.busFolder, kProductName);
-    if (!instance) {
+    auto instance = platform::SingleInstanceLock::Acquire(env_.busFolder, kProductName);
+    if (!instance.lock && !instance.heldElsewhere)
+        DebugOutput("app: single-instance lock unavailable; running without it");
+    if (instance.heldElsewhere) {
         DebugOutput("app: another instance runs");
         platform::BroadcastBusMessage(env_.busFolder, platform::BusMessage{kProductName, 0, 1, {}});
         fonts.reset();
@@ -82,7 +84,7 @@ int Application::Run() {
     resources.Reset();
     skin::CPaintManagerUI::SetMessageLoop(nullptr);
     DebugOutput("app: skin resources released");
-    instance.reset();
+    instance.lock.reset();
     DebugOutput("app: instance lock released");
     fonts.reset();
     DebugOutput("app: fonts removed");

@@ -105,9 +105,17 @@ TEST_F(BusTest, GarbageDatagramsAreDropped) {
 TEST_F(BusTest, OnlyOneInstanceHoldsTheLockUntilItIsReleased) {
     auto first = SingleInstanceLock::TryAcquire(folder_, "KORVAN K7");
     ASSERT_TRUE(first);
-    EXPECT_FALSE(SingleInstanceLock::TryAcquire(folder_, "KORVAN K7"));
+    const auto second = SingleInstanceLock::Acquire(folder_, "KORVAN K7");
+    EXPECT_FALSE(second.lock);
+    EXPECT_TRUE(second.heldElsewhere);
     first.reset();
     EXPECT_TRUE(SingleInstanceLock::TryAcquire(folder_, "KORVAN K7"));
+}
+
+TEST_F(BusTest, AnUnusableLockFolderIsNotMistakenForAnotherInstance) {
+    const auto attempt = SingleInstanceLock::Acquire(folder_ / "missing" / "deeper", "KORVAN K7");
+    EXPECT_FALSE(attempt.lock);
+    EXPECT_FALSE(attempt.heldElsewhere);
 }
 
 }  // namespace

@@ -5,19 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace korvan::platform {
 
-std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(
-    const std::filesystem::path& folder, const std::string& name) {
+SingleInstanceLock::Attempt SingleInstanceLock::Acquire(const std::filesystem::path& folder,
+                                                        const std::string& name) {
     ::mkdir(folder.c_str(), 0700);
     const auto path = folder / (name + ".lock");
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool contended = errno == EWOULDBLOCK;
         ::close(fd);
-        return nullptr;
+        return {nullptr, contended};
     }
-    return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
+    return {std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd)), false};
 }
 
 SingleInstanceLock::~SingleInstanceLock() {

@@ -9,9 +9,18 @@ namespace korvan::platform {
 
 class SingleInstanceLock {
   public:
-    // Takes the lock "<folder>/<name>.lock"; nullptr when another process holds it.
+    struct Attempt {
+        std::unique_ptr<SingleInstanceLock> lock;  // set when this process holds the lock
+        bool heldElsewhere = false;                // another process holds it
+    };
+    // Takes the lock "<folder>/<name>.lock". Neither a lock nor heldElsewhere means the lock
+    // file could not be used at all (an unusable folder): that is no proof of another instance.
+    static Attempt Acquire(const std::filesystem::path& folder, const std::string& name);
+    // The lock, or nullptr for either failure.
     static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::filesystem::path& folder,
-                                                          const std::string& name);
+                                                          const std::string& name) {
+        return Acquire(folder, name).lock;
+    }
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
