@@ -1,6 +1,10 @@
 # Shared target helpers: one static library per source folder, one gtest binary per module.
 
 set(KORVAN_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# g++ 12 reports std::string concatenation as overlapping memcpy at -O3 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND KORVAN_WARNINGS -Wno-restrict)
+endif()
 
 if(KORVAN_SANITIZE)
     add_compile_options(-fsanitize=${KORVAN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
