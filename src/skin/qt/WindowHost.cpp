@@ -197,7 +197,6 @@ QWidget* WindowHost::DropDown() const {
 void WindowHost::SyncWindow() {
     if (window_ == nullptr || applying_) return;
     if (IsPopup()) FitPopup();
-    FollowDpi();
     if (window_ == nullptr) return;
     applying_ = true;
     const WindowAttributes& attributes = Attributes();
@@ -265,19 +264,7 @@ void WindowHost::FitPopup() {
     fitted.top = std::max(fitted.top, area.top);
     fitted.right = fitted.left + size.cx;
     fitted.bottom = fitted.top + size.cy;
-    lastDpi_ = pm_->GetDPI();  // measured at the window's DPI already
     window_->SetRect(fitted);
-}
-
-void WindowHost::FollowDpi() {
-    if (pm_ == nullptr || window_ == nullptr || pm_->GetDPI() == lastDpi_) return;
-    const Rect& r = window_->GetRect();
-    if (r.Empty()) return;
-    int from = lastDpi_, to = pm_->GetDPI();
-    lastDpi_ = to;
-    // The window grows or shrinks with its contents, keeping its top-left corner.
-    window_->SetRect(
-        Rect{r.left, r.top, r.left + r.Width() * to / from, r.top + r.Height() * to / from});
 }
 
 void WindowHost::InvalidateLayout() {
@@ -305,8 +292,6 @@ void WindowHost::ScheduleSync() {
 void WindowHost::SyncNow() {
     syncPending_ = false;
     if (window_ == nullptr || pm_ == nullptr) return;
-    FollowDpi();
-    if (window_ == nullptr) return;
     EnsureLayout();
     editor_->Sync(pm_->GetFocus(), pm_->GetDPI());
 }

@@ -4,9 +4,9 @@
 // paints the window's control tree and follows its changes (IControlObserver), and turns mouse,
 // wheel and key input into the controls' user-action calls. Window pixels are the skin's device
 // pixels at the paint manager's DPI; the widget's logical pixels are those divided by the
-// screen's device pixel ratio. A window's size at creation (given or from its layout) is a
-// 96-DPI size: the host scales it to the window's DPI, and again whenever the DPI changes,
-// keeping the top-left corner.
+// screen's device pixel ratio. The window's rectangle is what the program sets: the tree is laid
+// out at the DPI inside it, and the program sizes the window for its DPI (as it would on a
+// system that reports DPI changes to windows).
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -88,7 +88,6 @@ class WindowHost final : public QWidget, public IControlObserver {
     bool IsPopup() const;
     void ScheduleSync();
     void SyncNow();
-    void FollowDpi();
     void FitPopup();
     void SetHot(CControlUI* control);
     void Activate(CControlUI& control);
@@ -109,7 +108,6 @@ class WindowHost final : public QWidget, public IControlObserver {
     CControlUI* pushed_ = nullptr;
     CControlUI* dragging_ = nullptr;  // slider or palette held by the mouse
     std::optional<QPoint> moveFrom_;  // caption drag: global press point minus window origin
-    int lastDpi_ = 96;                // the DPI the window's size was last given for
     bool layoutDirty_ = true;
     bool relayouting_ = false;
     bool syncPending_ = false;

@@ -100,9 +100,8 @@ class RendererTest : public ::testing::Test {
     }
 
     // Creates and shows a window of `cx` x `cy` window pixels from layout text.
-    TestWindow& Open(std::string xml, int cx = 400, int cy = 300, int dpi = 96) {
+    TestWindow& Open(std::string xml, int cx = 400, int cy = 300) {
         auto window = std::make_unique<TestWindow>(std::move(xml));
-        window->PaintManager().SetDPI(dpi);
         EXPECT_NE(window->Create(0, "test", style::kPopup, 0, Rect{40, 40, 40 + cx, 40 + cy}), 0u)
             << window->BuildError();
         window->ShowWindow(true);
