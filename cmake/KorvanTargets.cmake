@@ -44,6 +44,11 @@ function(korvan_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    # The fuzz build compiles only what the fuzzers need (target korvan_fuzzers).
+    if(NOT TARGET korvan_fuzzers)
+        add_custom_target(korvan_fuzzers)
+    endif()
+    add_dependencies(korvan_fuzzers ${name})
 endfunction()
 
 # korvan_benchmark(<name> SOURCES ... DEPS ...) — Google Benchmark binary under bench/.

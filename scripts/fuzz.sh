@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
-scripts/build.sh fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target korvan_fuzzers -j"$(nproc)"
 shopt -s nullglob
 for target in build-fuzz/fuzz/*; do
     [ -x "$target" ] || continue
