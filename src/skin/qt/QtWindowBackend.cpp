@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <cmath>
@@ -84,10 +85,34 @@ void QtWindowBackend::HostDeleter::operator()(WindowHost* host) const {
     host->deleteLater();
 }
 
-QtWindowBackend::QtWindowBackend() = default;
+QtWindowBackend::QtWindowBackend() : screenWatch_(std::make_unique<QObject>()) {
+    if (QGuiApplication::instance() == nullptr) return;
+    for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, screenWatch_.get(), [this](QScreen* s) {
+        WatchScreen(s);
+        ScreensChanged();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, screenWatch_.get(),
+                     [this](QScreen*) { ScreensChanged(); });
+}
+
+void QtWindowBackend::WatchScreen(QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, screenWatch_.get(),
+                     [this](const QRect&) { ScreensChanged(); });
+}
+
+void QtWindowBackend::ScreensChanged() {
+    // Handlers may create or destroy windows: visit a copy.
+    std::vector<QPointer<WindowHost>> hosts;
+    for (const auto& [window, host] : hosts_) hosts.emplace_back(host.get());
+    for (const auto& host : hosts) {
+        if (host) host->ScreenGeometryChanged();
+    }
+}
 
 QtWindowBackend::~QtWindowBackend() {
     if (GetWindowBackend() == this) SetWindowBackend(nullptr);
+    screenWatch_.reset();
     trays_.clear();
     hosts_.clear();
 }

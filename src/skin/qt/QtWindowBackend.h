@@ -60,6 +60,10 @@ class QtWindowBackend final : public IWindowBackend, public IHostServices {
     struct HostDeleter {
         void operator()(WindowHost* host) const;
     };
+    void WatchScreen(QScreen* screen);
+    void ScreensChanged();
+
+    std::unique_ptr<QObject> screenWatch_;  // context of the screen connections
     std::map<const CWindowWnd*, std::unique_ptr<WindowHost, HostDeleter>> hosts_;
     std::map<const CTrayIcon*, std::unique_ptr<QSystemTrayIcon>> trays_;
     SkinPainter painter_;

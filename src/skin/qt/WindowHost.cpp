@@ -22,6 +22,7 @@
 #include "skin/Slider.h"
 #include "skin/qt/ComboDropDown.h"
 #include "skin/qt/EditOverlay.h"
+#include "skin/qt/QtWindowBackend.h"
 #include "skin/qt/SkinPainter.h"
 
 namespace korvan::skin::qt {
@@ -560,6 +561,28 @@ void WindowHost::moveEvent(QMoveEvent*) {
 void WindowHost::resizeEvent(QResizeEvent*) {
     if (isVisible()) PushWindowRect();
     if (window_ != nullptr) ScheduleSync();
+}
+
+void WindowHost::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (screenDpi_ != 0 || windowHandle() == nullptr) return;
+    screenDpi_ = ScreenDpi(screen());
+    // Moving to a screen of another pixel density is a DPI change for the window.
+    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* now) {
+        int dpi = ScreenDpi(now);
+        if (dpi == screenDpi_ || window_ == nullptr) return;
+        screenDpi_ = dpi;
+        window_->SendMessage(msg::kDpiChanged, static_cast<WPARAM>(dpi | (dpi << 16)), 0);
+    });
+}
+
+void WindowHost::ScreenGeometryChanged() {
+    if (window_ == nullptr) return;
+    QScreen* now = screen();
+    QSize size = now != nullptr ? now->geometry().size() * now->devicePixelRatio() : QSize();
+    window_->SendMessage(
+        msg::kDisplayChange, 32,
+        static_cast<LPARAM>((size.height() & 0xFFFF) << 16 | (size.width() & 0xFFFF)));
 }
 
 void WindowHost::changeEvent(QEvent* event) {

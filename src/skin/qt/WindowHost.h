@@ -57,6 +57,9 @@ class WindowHost final : public QWidget, public IControlObserver {
     const WindowAttributes& Attributes();
     PaintState MakePaintState(int dpi);
 
+    // The screen's resolution changed: the window hears kDisplayChange.
+    void ScreenGeometryChanged();
+
     // Conversions between window pixels and the widget's logical coordinates.
     double Ratio() const;
     Point ToSkin(QPointF logical) const;
@@ -83,6 +86,7 @@ class WindowHost final : public QWidget, public IControlObserver {
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     bool IsPopup() const;
@@ -112,6 +116,7 @@ class WindowHost final : public QWidget, public IControlObserver {
     bool relayouting_ = false;
     bool syncPending_ = false;
     bool applying_ = false;
+    int screenDpi_ = 0;  // of the screen the window is on, once shown
 };
 
 }  // namespace korvan::skin::qt

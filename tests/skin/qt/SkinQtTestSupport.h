@@ -82,7 +82,6 @@ class TestWindow : public WindowImplBase {
 class RendererTest : public ::testing::Test {
   protected:
     RendererTest() {
-        App();
         loop = std::make_unique<QtMessageLoop>();
         CPaintManagerUI::SetMessageLoop(loop.get());
         SetWindowBackend(&backend);
@@ -132,6 +131,10 @@ class RendererTest : public ::testing::Test {
         return nullptr;
     }
 
+    struct AppFirst {
+        AppFirst() { App(); }
+    };
+    AppFirst app;  // the QApplication exists before anything below
     std::unique_ptr<QtMessageLoop> loop;
     QtWindowBackend backend;
     std::vector<std::unique_ptr<TestWindow>> windows;

@@ -1,6 +1,8 @@
 // Skin windows as real top-level widgets: geometry and state, caption dragging, menus, modal
 // dialogs, the tray icon, DPI and the tree's changes reaching the screen.
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
@@ -210,6 +212,19 @@ TEST_F(WindowTest, ModalDialogReturnsItsResultAndFreesItsParent) {
     EXPECT_TRUE(parentDisabled);
     EXPECT_TRUE(Widget(parent)->isEnabled());
     EXPECT_EQ(WidgetOfWindow(*dialog), nullptr);
+}
+
+TEST_F(WindowTest, ScreenChangesReachTheWindows) {
+    TestWindow& w = Open(kMain);
+    std::vector<UINT> heard;
+    w.onMessage = [&](UINT uMsg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        if (uMsg == msg::kDisplayChange) heard.push_back(uMsg);
+        handled = false;
+        return 0;
+    };
+    QScreen* screen = QGuiApplication::primaryScreen();
+    emit screen->geometryChanged(screen->geometry());
+    EXPECT_THAT(heard, ElementsAre(msg::kDisplayChange));
 }
 
 TEST_F(WindowTest, TrayIconWithoutASystemTrayStillReachesItsWindow) {
