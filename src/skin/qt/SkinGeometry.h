@@ -1,9 +1,13 @@
 #pragma once
 // Where controls are on screen beyond what the skin's layout computes: ListScroller stacks list
 // rows at their item heights under a scroll offset (lists scroll, the flow layout does not),
-// and the hit tests find the control under a point the way the skin expects (topmost first,
-// children of a "mousechild=false" container hidden behind it, combos and their items as one).
+// the hit tests find the control under a point the way the skin expects (topmost first,
+// children of a "mousechild=false" container hidden behind it, combos and their items as one),
+// and the parts of sliders and colour palettes are placed for painting and picking alike.
+#include <QPoint>
+#include <QRect>
 #include <map>
+#include <optional>
 
 #include "skin/Control.h"
 
@@ -12,6 +16,8 @@ class CListBaseUI;
 }
 
 namespace korvan::skin::qt {
+
+QRect ToQRect(const Rect& r);
 
 // Rows without a height of their own, in 96-DPI units.
 inline constexpr int kDefaultItemHeight = 28;
@@ -46,5 +52,15 @@ CListBaseUI* ListAt(CControlUI& root, Point point);
 bool IsInteractive(const CControlUI& control);
 // The control's area inside its inset (containers) or the rectangle itself.
 Rect InnerRect(const CControlUI& control, int dpi);
+
+// Geometry of a slider's thumb and of the palette's parts, shared with the input side.
+QRect SliderThumbRect(const CControlUI& slider, int value, int dpi);
+// The value under a point of the slider's track.
+int SliderValueAt(const CControlUI& slider, QPoint point, int dpi);
+// Palette: the hue/saturation field and the brightness bar below it.
+QRect PaletteField(const CControlUI& palette, int dpi);
+QRect PaletteBar(const CControlUI& palette, int dpi);
+// The colour a point of the palette picks, given the current colour; nullopt off the parts.
+std::optional<Color> PaletteColorAt(const CControlUI& palette, QPoint point, int dpi);
 
 }  // namespace korvan::skin::qt

@@ -44,7 +44,6 @@ struct PaintState {
 };
 
 QColor ToQColor(Color argb);
-QRect ToQRect(const Rect& r);
 // A colour attribute the control keeps as text (hotbkcolor, selectedtextcolor ...).
 std::optional<Color> CustomColor(const CControlUI& control, std::string_view name);
 // The font of an id for the control's window at `dpi` (-1: the default font).
@@ -93,15 +92,5 @@ class SkinPainter {
     ImageCache images_;
     std::vector<std::pair<std::string, ClassPainter>> classPainters_;
 };
-
-// Geometry of a slider's thumb and of the palette's parts, shared with the input side.
-QRect SliderThumbRect(const CControlUI& slider, int value, int dpi);
-// The value under a point of the slider's track.
-int SliderValueAt(const CControlUI& slider, QPoint point, int dpi);
-// Palette: the hue/saturation field and the brightness bar below it.
-QRect PaletteField(const CControlUI& palette, int dpi);
-QRect PaletteBar(const CControlUI& palette, int dpi);
-// The colour a point of the palette picks, given the current colour; nullopt off the parts.
-std::optional<Color> PaletteColorAt(const CControlUI& palette, QPoint point, int dpi);
 
 }  // namespace korvan::skin::qt
