@@ -378,6 +378,16 @@ void WindowHost::SetHot(CControlUI* control) {
     CControlUI* old = hot_;
     hot_ = control;
     update();
+    // Text takes the I-beam; controls asking for a hand get one.
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (control != nullptr && control->AcceptsUserInput()) {
+        if (dynamic_cast<CEditUI*>(control) != nullptr) {
+            shape = Qt::IBeamCursor;
+        } else if (control->GetCustomAttribute("cursor").value_or("") == "hand") {
+            shape = Qt::PointingHandCursor;
+        }
+    }
+    setCursor(shape);
     if (old != nullptr) {
         TEventUI leave;
         leave.Type = UIEvent::MouseLeave;

@@ -83,6 +83,19 @@ TEST_F(InputTest, HoverEntersAndLeavesControls) {
     EXPECT_THAT(hover, ElementsAre("msenter:ok_btn", "msleave:ok_btn", "msenter:b_option"));
 }
 
+TEST_F(InputTest, CursorShowsWhereTextCanBeTyped) {
+    TestWindow& w = Open(R"(<Window size="400,300"><VerticalLayout>
+      <Edit name="name_edit" height="30"/><Button name="go_btn" height="30" cursor="hand"/>
+      <Control/></VerticalLayout></Window>)");
+    QWidget* widget = Widget(w);
+    QTest::mouseMove(widget, ControlCenter(*w.FindControl("name_edit")));
+    EXPECT_EQ(widget->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(widget, ControlCenter(*w.FindControl("go_btn")));
+    EXPECT_EQ(widget->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(widget, QPoint(200, 200));
+    EXPECT_EQ(widget->cursor().shape(), Qt::ArrowCursor);
+}
+
 constexpr const char* kEdits = R"(<Window size="400,300">
   <VerticalLayout bkcolor="#FF101418" inset="10,10,10,10" childpadding="6">
     <Edit name="name_edit" height="30" textcolor="#FFE0E6F0" textpadding="6,0,6,0"/>
