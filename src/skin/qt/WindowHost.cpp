@@ -17,6 +17,7 @@
 #include "skin/ColorPalette.h"
 #include "skin/Containers.h"
 #include "skin/Edit.h"
+#include "skin/Labels.h"
 #include "skin/List.h"
 #include "skin/Menu.h"
 #include "skin/Slider.h"
@@ -325,7 +326,14 @@ void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
             layoutDirty_ = true;
             break;
     }
-    update();
+    // Looks of one control repaint its own rectangle; anything that moves repaints all.
+    bool local = (change == ControlChange::Invalidated || change == ControlChange::TextChanged) &&
+                 !layoutDirty_ && dynamic_cast<CSliderUI*>(&control) == nullptr;
+    if (local) {
+        update(ToLogical(control.GetPos()).adjusted(-1, -1, 1, 1));
+    } else {
+        update();
+    }
 }
 
 // ---- painting ----
@@ -530,7 +538,16 @@ void WindowHost::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
+    QPointer<WindowHost> self(this);
     window_->SendMessage(msg::kKeyDown, key, 0);
+    if (!Alive(self) || pm_ == nullptr) return;
+    // Space and Enter press the focused button, as a click would.
+    auto* button = dynamic_cast<CButtonUI*>(pm_->GetFocus());
+    if (button != nullptr && button->IsKeyboardEnabled() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+         event->key() == Qt::Key_Enter)) {
+        button->UserClick();
+    }
 }
 
 void WindowHost::leaveEvent(QEvent*) {

@@ -61,6 +61,22 @@ TEST_F(InputTest, OptionsAndCheckBoxesSelectThroughClicks) {
     EXPECT_FALSE(w.Find<CCheckBoxUI>("x_check")->GetCheck());
 }
 
+TEST_F(InputTest, KeysReachTheWindowAndPressTheFocusedButton) {
+    TestWindow& w = Open(kButtons);
+    std::vector<WPARAM> keys;
+    w.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+        if (uMsg == msg::kKeyDown) keys.push_back(wParam);
+        handled = false;
+        return 0;
+    };
+    Click(*w.FindControl("ok_btn"));
+    QTest::keyClick(Widget(w), Qt::Key_Space);
+    QTest::keyClick(Widget(w), Qt::Key_Escape);
+    Settle();
+    EXPECT_THAT(keys, ElementsAre(0x20u, 0x1Bu));
+    EXPECT_THAT(w.Heard(), ElementsAre("click:ok_btn", "click:ok_btn"));
+}
+
 TEST_F(InputTest, PressAndReleaseMustHitTheSameControl) {
     TestWindow& w = Open(kButtons);
     QWidget* widget = Widget(w);
