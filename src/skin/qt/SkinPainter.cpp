@@ -511,6 +511,21 @@ void SkinPainter::PaintListRow(QPainter& painter, CControlUI& row, const ListInf
         DrawSkinText(painter, Deflate(bounds, padding, state.dpi), text,
                      SkinFont(row, font, state.dpi), ToQColor(ink), style | align::kSingleLine);
     }
+    if (const auto* item = dynamic_cast<const CMenuElementUI*>(&row); item && item->HasSubMenu()) {
+        // An arrow at the end of a row that opens a sub-menu.
+        double size = Scale(4, state.dpi);
+        QPointF tip(bounds.right() - Scale(10, state.dpi), bounds.center().y());
+        QPainterPath arrow;
+        arrow.moveTo(tip.x() - size, tip.y() - size);
+        arrow.lineTo(tip);
+        arrow.lineTo(tip.x() - size, tip.y() + size);
+        painter.save();
+        painter.setPen(QPen(ToQColor(ink), std::max(1.0, state.dpi / 72.0), Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(arrow);
+        painter.restore();
+    }
     if (const auto* item = dynamic_cast<const CMenuElementUI*>(&row); item && item->IsChecked()) {
         int size = Scale(6, state.dpi);
         QPointF at(bounds.left() + Scale(10, state.dpi), bounds.center().y());

@@ -25,6 +25,7 @@
 #include "skin/qt/EditOverlay.h"
 #include "skin/qt/QtWindowBackend.h"
 #include "skin/qt/SkinPainter.h"
+#include "skin/qt/SubMenuPopup.h"
 
 namespace korvan::skin::qt {
 
@@ -127,6 +128,7 @@ bool WindowHost::IsPopup() const {
 void WindowHost::Detach() {
     if (window_ == nullptr) return;
     if (dropDown_) dropDown_->Abandon();
+    if (subMenu_) subMenu_->close();
     editor_.reset();
     // A paint manager already destroyed (its window deleted while open) must not be touched.
     if (pm_ != nullptr) {
@@ -192,6 +194,10 @@ QWidget* WindowHost::Editor() const {
 
 QWidget* WindowHost::DropDown() const {
     return dropDown_.data();
+}
+
+SubMenuPopup* WindowHost::SubMenu() const {
+    return subMenu_.data();
 }
 
 // ---- following the window ----
@@ -322,6 +328,7 @@ void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
             if (dragging_ == &control) dragging_ = nullptr;
             if (editor_) editor_->Forget(control);
             if (dropDown_ && dropDown_->Combo() == &control) dropDown_->Abandon();
+            if (subMenu_) subMenu_->close();
             scroller_.Forget(control);
             layoutDirty_ = true;
             break;
@@ -408,7 +415,26 @@ void WindowHost::SetHot(CControlUI* control) {
         enter.Type = UIEvent::MouseEnter;
         enter.pSender = control;
         control->DoEvent(enter);
+        if (!Alive(self)) return;
     }
+    if (IsPopup() && hot_ == control) {
+        if (subMenu_ && subMenu_->Item() != control) subMenu_->close();
+        if (control != nullptr && !subMenu_) OpenSubMenu(*control);
+    }
+}
+
+bool WindowHost::OpenSubMenu(CControlUI& control) {
+    auto* item = dynamic_cast<CMenuElementUI*>(&control);
+    if (item == nullptr || !item->HasSubMenu() || !item->AcceptsUserInput() ||
+        item->GetOwner() == nullptr) {
+        return false;
+    }
+    if (subMenu_) subMenu_->close();
+    subMenu_ =
+        new SubMenuPopup(*item, item->GetOwner()->GetListInfo(), *this, services_.Painter(), this);
+    const Rect& row = item->GetPos();
+    subMenu_->Open(mapToGlobal(ToLogical(Point{row.right, row.top})));
+    return true;
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* event) {
@@ -498,6 +524,7 @@ void WindowHost::Activate(CControlUI& control) {
         OpenDropDown(*combo);
         return;
     }
+    if (IsPopup() && OpenSubMenu(control)) return;
     control.UserClick();
 }
 

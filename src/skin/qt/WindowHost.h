@@ -26,6 +26,7 @@ namespace korvan::skin::qt {
 class SkinPainter;
 class EditOverlay;
 class ComboDropDown;
+class SubMenuPopup;
 struct PaintState;
 
 // What a host needs from the renderer around it.
@@ -70,6 +71,8 @@ class WindowHost final : public QWidget, public IControlObserver {
     QWidget* Editor() const;
     // The open combo drop-down, if any.
     QWidget* DropDown() const;
+    // The open sub-menu of a menu window, if any.
+    SubMenuPopup* SubMenu() const;
 
     void OnControlChanged(CControlUI& control, ControlChange change) override;
 
@@ -96,6 +99,8 @@ class WindowHost final : public QWidget, public IControlObserver {
     void SetHot(CControlUI* control);
     void Activate(CControlUI& control);
     void OpenDropDown(CComboUI& combo);
+    // Opens the items nested in a menu item beside it; false when it holds none.
+    bool OpenSubMenu(CControlUI& item);
     void PushWindowRect();
     CControlUI* Root() const { return pm_ != nullptr ? pm_->GetRoot() : nullptr; }
     // True while the window and this widget still exist after a call into the tree.
@@ -108,6 +113,7 @@ class WindowHost final : public QWidget, public IControlObserver {
     std::optional<WindowAttributes> attributes_;
     std::unique_ptr<EditOverlay> editor_;
     QPointer<ComboDropDown> dropDown_;
+    QPointer<SubMenuPopup> subMenu_;
     CControlUI* hot_ = nullptr;
     CControlUI* pushed_ = nullptr;
     CControlUI* dragging_ = nullptr;  // slider or palette held by the mouse

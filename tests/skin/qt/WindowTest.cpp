@@ -11,6 +11,7 @@
 #include "skin/Containers.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
+#include "skin/qt/SubMenuPopup.h"
 
 namespace korvan::skin::qt::test {
 namespace {
@@ -179,6 +180,39 @@ TEST_F(WindowTest, PopupMenuItemReachesItsOwnerByName) {
     Settle();
     EXPECT_FALSE(again.IsWindow());
     EXPECT_THAT(chosen, ElementsAre("delete_item/7"));
+}
+
+TEST_F(WindowTest, SubMenuItemsReachTheOwnerLikeAnyOther) {
+    TestWindow& owner = Open(kMain);
+    std::vector<std::string> chosen;
+    owner.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+        handled = uMsg == msg::kMenuClick;
+        if (handled) chosen.push_back(MenuCmdFrom(wParam)->name);
+        return 0;
+    };
+    CMenuWnd menu;
+    ASSERT_TRUE(menu.Init(owner.GetHWND(), R"(<Menu width="160" itemheight="28">
+      <MenuElement name="record_item" text="Record"/>
+      <MenuElement name="left_item" text="Left button">
+        <MenuElement name="left_down" text="Down"/>
+        <MenuElement name="left_click" text="Click"/>
+      </MenuElement>
+    </Menu>)",
+                          Point{100, 100}));
+    Settle();
+    QWidget* popup = WidgetOfWindow(menu);
+    // The nested items are not rows of the menu itself.
+    EXPECT_EQ(popup->height(), 56);
+    QTest::mouseMove(popup, ControlCenter(*menu.FindItem("left_item")));
+    Settle();
+    SubMenuPopup* sub = backend.HostOf(menu)->SubMenu();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(sub->geometry().topLeft(), QPoint(260, 128));
+    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->RowRect(*menu.FindItem("left_click")).center());
+    Settle();
+    EXPECT_THAT(chosen, ElementsAre("left_click"));
+    EXPECT_FALSE(menu.IsWindow());
 }
 
 TEST_F(WindowTest, WindowsStartAtTheDefaultDpi) {
