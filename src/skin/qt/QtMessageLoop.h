@@ -2,7 +2,8 @@
 // QtMessageLoop runs the skin's message loop on Qt's event loop: posted work, sent messages and
 // timers of MessageLoopCore run on the thread that created it, woken by a queued Qt call (from
 // any thread) and by one precise QTimer armed for the earliest skin timer. Run() and the nested
-// loops of modal windows are QEventLoops. Create it on the UI thread after the QApplication.
+// loops of modal windows are QEventLoops; Run() also ends when Qt's application quits. Create it
+// on the UI thread after the QApplication and hand it to CPaintManagerUI::SetMessageLoop.
 #include <atomic>
 #include <chrono>
 #include <functional>
