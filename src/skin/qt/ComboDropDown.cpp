@@ -229,11 +229,36 @@ void ComboDropDown::leaveEvent(QEvent*) {
 }
 
 void ComboDropDown::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            close();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            if (rows_.empty()) return;
+            // From the hot row, else from the selection, to the next row shown.
+            int from = hot_ >= 0 ? hot_ : (combo_ != nullptr ? combo_->GetCurSel() : -1);
+            auto at = std::find_if(rows_.begin(), rows_.end(),
+                                   [from](const Row& row) { return row.index == from; });
+            std::ptrdiff_t pos = at == rows_.end() ? -1 : at - rows_.begin();
+            pos += event->key() == Qt::Key_Down ? 1 : -1;
+            pos = std::clamp<std::ptrdiff_t>(pos, 0, std::ptrdiff_t(rows_.size()) - 1);
+            hot_ = rows_[static_cast<std::size_t>(pos)].index;
+            update();
+            return;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (hot_ >= 0 && combo_ != nullptr) {
+                CComboUI* combo = combo_;
+                int row = hot_;
+                close();
+                combo->UserSelect(row);
+            }
+            return;
+        default:
+            QWidget::keyPressEvent(event);
     }
-    QWidget::keyPressEvent(event);
 }
 
 void ComboDropDown::hideEvent(QHideEvent*) {

@@ -568,6 +568,13 @@ void WindowHost::keyPressEvent(QKeyEvent* event) {
     QPointer<WindowHost> self(this);
     window_->SendMessage(msg::kKeyDown, key, 0);
     if (!Alive(self) || pm_ == nullptr) return;
+    // Up and Down step through the focused combo's items, as choosing them would.
+    if (auto* combo = dynamic_cast<CComboUI*>(pm_->GetFocus());
+        combo != nullptr && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        int next = combo->GetCurSel() + (event->key() == Qt::Key_Down ? 1 : -1);
+        if (next >= 0 && next < combo->GetCount()) combo->UserSelect(next);
+        return;
+    }
     // Space and Enter press the focused button, as a click would.
     auto* button = dynamic_cast<CButtonUI*>(pm_->GetFocus());
     if (button != nullptr && button->IsKeyboardEnabled() &&

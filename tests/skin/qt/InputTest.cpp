@@ -219,6 +219,24 @@ TEST_F(InputTest, ComboDropsItsListAndPicksTheClickedItem) {
     EXPECT_THAT(w.Heard(), ElementsAre("itemselect:mode_combo"));
 }
 
+TEST_F(InputTest, ComboItemsCanBeChosenWithTheKeyboard) {
+    TestWindow& w = Open(kCombo);
+    auto* combo = w.Find<CComboUI>("mode_combo");
+    Click(*combo);
+    auto* drop = qobject_cast<ComboDropDown*>(backend.HostOf(w)->DropDown());
+    ASSERT_NE(drop, nullptr);
+    QTest::keyClick(drop, Qt::Key_Down);
+    QTest::keyClick(drop, Qt::Key_Down);
+    QTest::keyClick(drop, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    // With the list closed, the focused combo steps through its items.
+    QTest::keyClick(Widget(w), Qt::Key_Up);
+    Settle();
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_THAT(w.Heard(), ElementsAre("itemselect:mode_combo", "itemselect:mode_combo"));
+}
+
 constexpr const char* kSlider = R"(<Window size="400,300">
   <VerticalLayout bkcolor="#FF101418" inset="0,10,0,10">
     <Slider name="level_slider" width="220" height="20" min="0" max="100" thumbsize="20,20"/>
