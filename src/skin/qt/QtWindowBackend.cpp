@@ -31,9 +31,9 @@ Rect ToSkinRect(const QRect& r, double ratio) {
 }
 
 QImage RenderWith(SkinPainter& painter, CWindowWnd& window, int dpi, WindowHost* host) {
-    auto* skinned = dynamic_cast<WindowImplBase*>(&window);
-    if (skinned == nullptr || dpi <= 0) return {};
-    CPaintManagerUI& pm = skinned->PaintManager();
+    CPaintManagerUI* manager = window.GetPaintManager();
+    if (manager == nullptr || dpi <= 0) return {};
+    CPaintManagerUI& pm = *manager;
     CControlUI* root = pm.GetRoot();
     if (root == nullptr) return {};
     Size client = pm.GetClientSize();
@@ -56,7 +56,7 @@ QImage RenderWith(SkinPainter& painter, CWindowWnd& window, int dpi, WindowHost*
         if (host != nullptr) {
             state = host->MakePaintState(dpi);
             state.windowCorner = host->Attributes().roundCorner;
-        } else {
+        } else if (auto* skinned = dynamic_cast<WindowImplBase*>(&window)) {
             WindowAttributes attributes = ReadWindowAttributes(*skinned);
             state.defaultTextColor = attributes.defaultTextColor;
             state.defaultDisabledTextColor = attributes.disabledTextColor;
@@ -118,9 +118,8 @@ QtWindowBackend::~QtWindowBackend() {
 }
 
 void QtWindowBackend::WindowCreated(CWindowWnd& window) {
-    if (auto* skinned = dynamic_cast<WindowImplBase*>(&window)) {
-        CPaintManagerUI& pm = skinned->PaintManager();
-        if (pm.GetDPI() == 96 && defaultDpi_ != 96) pm.SetDPI(defaultDpi_);
+    if (CPaintManagerUI* pm = window.GetPaintManager()) {
+        if (pm->GetDPI() == 96 && defaultDpi_ != 96) pm->SetDPI(defaultDpi_);
     }
     hosts_[&window].reset(new WindowHost(window, *this));
 }

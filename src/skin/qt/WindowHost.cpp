@@ -98,10 +98,8 @@ Size NaturalSize(CControlUI& root, int dpi) {
 
 WindowHost::WindowHost(CWindowWnd& window, IHostServices& services)
     : QWidget(nullptr), window_(&window), services_(services) {
-    if (auto* skinned = dynamic_cast<WindowImplBase*>(&window)) {
-        pm_ = &skinned->PaintManager();
-        pm_->AddObserver(this);
-    }
+    pm_ = window.GetPaintManager();
+    if (pm_ != nullptr) pm_->AddObserver(this);
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     if (IsPopup()) {
         flags |= Qt::Popup | Qt::NoDropShadowWindowHint;
@@ -404,17 +402,11 @@ void WindowHost::SetHot(CControlUI* control) {
     }
     setCursor(shape);
     if (old != nullptr) {
-        TEventUI leave;
-        leave.Type = UIEvent::MouseLeave;
-        leave.pSender = old;
-        old->DoEvent(leave);
+        old->UserHover(false);
         if (!Alive(self)) return;
     }
     if (control != nullptr && hot_ == control) {
-        TEventUI enter;
-        enter.Type = UIEvent::MouseEnter;
-        enter.pSender = control;
-        control->DoEvent(enter);
+        control->UserHover(true);
         if (!Alive(self)) return;
     }
     if (IsPopup() && hot_ == control) {
