@@ -136,6 +136,8 @@ TEST_F(InputTest, TypingInAnEditNotifiesAndLeavingItKillsFocus) {
     EXPECT_THAT(line->styleSheet().toStdString(), ::testing::HasSubstr("rgba(224,230,240,255)"));
 
     QTest::keyClicks(line, "ab");
+    EXPECT_EQ(Widget(w)->grab().toImage().pixel(ControlCenter(*edit) + QPoint(150, 0)),
+              0xFF101418u);
     QTest::keyClick(line, Qt::Key_Return);
     Settle();
     EXPECT_EQ(edit->GetText(), "ab");
@@ -177,6 +179,9 @@ TEST_F(InputTest, RichEditTakesSeveralLines) {
     QTest::keyClicks(text, "two");
     Settle();
     EXPECT_EQ(note->GetText(), "one\ntwo");
+    // The open editor lets the window's own background show through.
+    QImage shot = Widget(w)->grab().toImage();
+    EXPECT_EQ(shot.pixel(ControlCenter(*note) + QPoint(150, 20)), 0xFF101418u);
     std::vector<std::string> heard = w.Heard();
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "return:note_edit"), 1);
 }
