@@ -342,7 +342,7 @@ class ChildProcess {
         char buffer[256];
         while (seen.find(text) == std::string::npos) {
             if (platform::WaitForFd(output_.Get(), POLLIN, never, until) !=
-                platform::WaitOutcome::Ready)
+                platform::IoStatus::Ok)
                 return false;
             const ssize_t n = ::read(output_.Get(), buffer, sizeof buffer);
             if (n <= 0) return false;

@@ -51,16 +51,8 @@ IoStatus Receive(int fd, std::vector<std::uint8_t>& message, Event& cancel,
                  SteadyDeadline deadline) {
     message.resize(kMaxMessage);
     for (;;) {
-        switch (WaitForFd(fd, POLLIN, cancel, deadline)) {
-            case WaitOutcome::Ready:
-                break;
-            case WaitOutcome::Cancelled:
-                return IoStatus::Cancelled;
-            case WaitOutcome::TimedOut:
-                return IoStatus::TimedOut;
-            case WaitOutcome::Failed:
-                return IoStatus::Failed;
-        }
+        if (const IoStatus waited = WaitForFd(fd, POLLIN, cancel, deadline); waited != IoStatus::Ok)
+            return waited;
         const ssize_t n = ::recv(fd, message.data(), message.size(), MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) return IoStatus::Failed;  // the route was unplugged
@@ -78,16 +70,9 @@ IoStatus Send(int fd, std::span<const std::uint8_t> message, Event& cancel,
             return n == static_cast<ssize_t>(message.size()) ? IoStatus::Ok : IoStatus::Failed;
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return IoStatus::Failed;
-        switch (WaitForFd(fd, POLLOUT, cancel, deadline)) {
-            case WaitOutcome::Ready:
-                break;
-            case WaitOutcome::Cancelled:
-                return IoStatus::Cancelled;
-            case WaitOutcome::TimedOut:
-                return IoStatus::TimedOut;
-            case WaitOutcome::Failed:
-                return IoStatus::Failed;
-        }
+        if (const IoStatus waited = WaitForFd(fd, POLLOUT, cancel, deadline);
+            waited != IoStatus::Ok)
+            return waited;
     }
 }
 

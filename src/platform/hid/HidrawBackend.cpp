@@ -95,16 +95,9 @@ class HidrawHandle final : public IHidHandle {
         const SteadyDeadline deadline = DeadlineAfter(timeout);
         std::vector<std::uint8_t> report(kMaxReport + 1);
         for (;;) {
-            switch (WaitForFd(fd_.Get(), POLLIN, cancel, deadline)) {
-                case WaitOutcome::Ready:
-                    break;
-                case WaitOutcome::Cancelled:
-                    return IoStatus::Cancelled;
-                case WaitOutcome::TimedOut:
-                    return IoStatus::TimedOut;
-                case WaitOutcome::Failed:
-                    return IoStatus::Failed;
-            }
+            if (const IoStatus waited = WaitForFd(fd_.Get(), POLLIN, cancel, deadline);
+                waited != IoStatus::Ok)
+                return waited;
             // Unnumbered reports come without an id byte: put the 0 in front as a HID read does.
             std::uint8_t* into = numbered_ ? report.data() : report.data() + 1;
             const ssize_t n = ::read(fd_.Get(), into, kMaxReport);
@@ -126,16 +119,9 @@ class HidrawHandle final : public IHidHandle {
         if (!bytes) return IoStatus::Failed;
         const SteadyDeadline deadline = DeadlineAfter(timeout);
         for (;;) {
-            switch (WaitForFd(fd_.Get(), POLLOUT, cancel, deadline)) {
-                case WaitOutcome::Ready:
-                    break;
-                case WaitOutcome::Cancelled:
-                    return IoStatus::Cancelled;
-                case WaitOutcome::TimedOut:
-                    return IoStatus::TimedOut;
-                case WaitOutcome::Failed:
-                    return IoStatus::Failed;
-            }
+            if (const IoStatus waited = WaitForFd(fd_.Get(), POLLOUT, cancel, deadline);
+                waited != IoStatus::Ok)
+                return waited;
             const ssize_t n = ::write(fd_.Get(), bytes->data(), bytes->size());
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n < 0) return IoStatus::Failed;

@@ -17,7 +17,7 @@ SteadyDeadline DeadlineAfter(std::optional<std::chrono::milliseconds> timeout) {
     return std::chrono::steady_clock::now() + *timeout;
 }
 
-WaitOutcome WaitForFd(int fd, short events, Event& cancel, SteadyDeadline deadline) {
+IoStatus WaitForFd(int fd, short events, Event& cancel, SteadyDeadline deadline) {
     for (;;) {
         int waitMs = -1;
         if (deadline) {
@@ -29,11 +29,11 @@ WaitOutcome WaitForFd(int fd, short events, Event& cancel, SteadyDeadline deadli
         const int ready = ::poll(fds, 2, waitMs);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return WaitOutcome::Failed;
+            return IoStatus::Failed;
         }
-        if ((fds[0].revents & POLLIN) && cancel.TryAcquire()) return WaitOutcome::Cancelled;
-        if (fds[1].revents & (events | POLLHUP | POLLERR | POLLNVAL)) return WaitOutcome::Ready;
-        if (deadline && std::chrono::steady_clock::now() >= *deadline) return WaitOutcome::TimedOut;
+        if ((fds[0].revents & POLLIN) && cancel.TryAcquire()) return IoStatus::Cancelled;
+        if (fds[1].revents & (events | POLLHUP | POLLERR | POLLNVAL)) return IoStatus::Ok;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) return IoStatus::TimedOut;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Event.h"
+#include "platform/hid/HidBackend.h"
 
 namespace korvan::platform {
 
@@ -33,14 +34,13 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-enum class WaitOutcome { Ready, Cancelled, TimedOut, Failed };
-
 using SteadyDeadline = std::optional<std::chrono::steady_clock::time_point>;
 
 SteadyDeadline DeadlineAfter(std::optional<std::chrono::milliseconds> timeout);
 
 // Waits for `events` (POLLIN or POLLOUT) on fd, or the cancel event (consumed when it fires).
-// Hang-up or error on the descriptor counts as Ready so the caller's read or write reports it.
-WaitOutcome WaitForFd(int fd, short events, Event& cancel, SteadyDeadline deadline);
+// Ok when the descriptor is ready; hang-up or error counts as ready so the caller's read or write
+// reports it. Otherwise the transfer's outcome: Cancelled, TimedOut or Failed.
+IoStatus WaitForFd(int fd, short events, Event& cancel, SteadyDeadline deadline);
 
 }  // namespace korvan::platform
