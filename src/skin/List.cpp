@@ -15,6 +15,18 @@ IListItemUI* AsItem(CControlUI* control) {
     return dynamic_cast<IListItemUI*>(control);
 }
 
+// A layout applies attributes before adding the item to its owner, so an owner-less item keeps
+// the request for the owner's AddAt.
+void ApplySelectedAttribute(const IListItemUI& item, std::string_view value, bool& requested) {
+    auto selected = ParseBool(value);
+    if (!selected) return;
+    if (IListOwnerUI* owner = item.GetOwner()) {
+        if (*selected) owner->SelectItem(item.GetIndex(), false, false);
+    } else {
+        requested = *selected;
+    }
+}
+
 }  // namespace
 
 // ---- elements ----
@@ -48,9 +60,7 @@ bool CListLabelElementUI::Activate() {
 
 bool CListLabelElementUI::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "selected") {
-        if (auto b = ParseBool(value); b && *b && owner_ != nullptr) {
-            owner_->SelectItem(index_, false, false);
-        }
+        ApplySelectedAttribute(*this, value, selectionRequested_);
         return true;
     }
     return CLabelUI::SetAttribute(name, value);
@@ -77,9 +87,7 @@ bool CListContainerElementUI::Activate() {
 
 bool CListContainerElementUI::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "selected") {
-        if (auto b = ParseBool(value); b && *b && owner_ != nullptr) {
-            owner_->SelectItem(index_, false, false);
-        }
+        ApplySelectedAttribute(*this, value, selectionRequested_);
         return true;
     }
     return CHorizontalLayoutUI::SetAttribute(name, value);
@@ -100,10 +108,12 @@ CControlUI* CListBaseUI::Add(std::unique_ptr<CControlUI> control) {
 CControlUI* CListBaseUI::AddAt(std::unique_ptr<CControlUI> control, int index) {
     CControlUI* added = CContainerUI::AddAt(std::move(control), index);
     if (added == nullptr) return nullptr;
-    if (IListItemUI* item = AsItem(added)) item->SetOwner(this);
+    IListItemUI* item = AsItem(added);
+    if (item != nullptr) item->SetOwner(this);
     int at = GetItemIndex(added);
     if (curSel_ >= 0 && at <= curSel_) ++curSel_;
     Reindex();
+    if (item != nullptr && item->TakeSelectionRequest()) SelectItem(at, false, false);
     return added;
 }
 

@@ -6,6 +6,7 @@
 // asked; a user's choice always notifies ("itemclick" for list rows, then "itemselect").
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "skin/Containers.h"
 #include "skin/Labels.h"
@@ -24,6 +25,9 @@ class IListItemUI {
     virtual bool IsSelected() const = 0;
     // Marks the item; the owner keeps the selection, so call the owner's SelectItem instead.
     virtual void SetSelectedMark(bool selected) = 0;
+    // True once if a layout marked the item selected before it had an owner; the owner then
+    // selects it silently when adding it.
+    virtual bool TakeSelectionRequest() = 0;
     virtual CControlUI* AsControl() = 0;
 };
 
@@ -65,6 +69,7 @@ class CListLabelElementUI : public CLabelUI, public IListItemUI {
     void SetOwner(IListOwnerUI* owner) override { owner_ = owner; }
     bool IsSelected() const override { return selected_; }
     void SetSelectedMark(bool selected) override;
+    bool TakeSelectionRequest() override { return std::exchange(selectionRequested_, false); }
     CControlUI* AsControl() override { return this; }
     // A click selects the item through its owner.
     bool Activate() override;
@@ -74,6 +79,7 @@ class CListLabelElementUI : public CLabelUI, public IListItemUI {
     int index_ = -1;
     IListOwnerUI* owner_ = nullptr;
     bool selected_ = false;
+    bool selectionRequested_ = false;
 };
 
 class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
@@ -87,6 +93,7 @@ class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
     void SetOwner(IListOwnerUI* owner) override { owner_ = owner; }
     bool IsSelected() const override { return selected_; }
     void SetSelectedMark(bool selected) override;
+    bool TakeSelectionRequest() override { return std::exchange(selectionRequested_, false); }
     CControlUI* AsControl() override { return this; }
     bool Activate() override;
     bool SetAttribute(std::string_view name, std::string_view value) override;
@@ -95,6 +102,7 @@ class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
     int index_ = -1;
     IListOwnerUI* owner_ = nullptr;
     bool selected_ = false;
+    bool selectionRequested_ = false;
 };
 
 // The item machinery shared by lists and combos; a container whose children are the items.

@@ -146,6 +146,49 @@ TEST_F(BuilderTest, AttributesSetTypedFields) {
     }
 }
 
+TEST_F(BuilderTest, ItemsMarkedSelectedComeUpSelectedSilently) {
+    const struct Case {
+        const char* layout;  // one list or combo named "c"
+        int selected;
+    } cases[] = {
+        {R"(<List name="c"><ListLabelElement/><ListLabelElement selected="true"/></List>)", 1},
+        {R"(<Combo name="c"><ListLabelElement selected="true"/><ListLabelElement/></Combo>)", 0},
+        {R"(<List name="c"><ListContainerElement/><ListContainerElement selected="true"><Label/></ListContainerElement></List>)",
+         1},
+        {R"(<Combo name="c"><ListContainerElement/><ListContainerElement/><ListContainerElement selected="true"/></Combo>)",
+         2},
+        // The last marked item wins.
+        {R"(<List name="c"><ListLabelElement selected="true"/><ListLabelElement selected="true"/><ListLabelElement/></List>)",
+         1},
+        {R"(<Combo name="c"><ListLabelElement selected="true"/><ListContainerElement/><ListContainerElement selected="true"/></Combo>)",
+         2},
+        // Unmarked, or marked and then unmarked by the element's own attribute.
+        {R"(<List name="c"><ListLabelElement/><ListLabelElement selected="false"/></List>)", -1},
+        {R"(<Combo name="c"><ListLabelElement style="sel" selected="false"/></Combo>)", -1},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.layout);
+        CPaintManagerUI manager;
+        manager.AddStyle("sel", "selected=\"true\"");
+        test::RecordingNotifier heard;
+        manager.AddNotifier(&heard);
+        CDialogBuilder builder;
+        auto root =
+            builder.Create(std::string("<VerticalLayout>") + testCase.layout + "</VerticalLayout>",
+                           nullptr, &manager);
+        ASSERT_TRUE(root) << builder.GetLastError();
+        manager.AttachDialog(std::move(root));
+        loop.RunPending();
+        auto* items = dynamic_cast<CListBaseUI*>(manager.FindControl("c"));
+        ASSERT_NE(items, nullptr);
+        EXPECT_EQ(items->GetCurSel(), testCase.selected);
+        for (int i = 0; i < items->GetCount(); ++i) {
+            EXPECT_EQ(items->GetListItem(i)->IsSelected(), i == testCase.selected) << i;
+        }
+        EXPECT_THAT(heard.Types(), ::testing::Not(::testing::Contains("itemselect")));
+    }
+}
+
 TEST_F(BuilderTest, UnknownAttributesAreKeptAndBadNumbersKeepDefaults) {
     platform::ScopedDebugCapture capture;
     CDialogBuilder builder;
