@@ -15,9 +15,10 @@ IListItemUI* AsItem(CControlUI* control) {
     return dynamic_cast<IListItemUI*>(control);
 }
 
-// A layout applies attributes before adding the item to its owner, so an owner-less item keeps
-// the request for the owner's AddAt.
-void ApplySelectedAttribute(const IListItemUI& item, std::string_view value, bool& requested) {
+}  // namespace
+
+void detail::ApplySelectedAttribute(const IListItemUI& item, std::string_view value,
+                                    bool& requested) {
     auto selected = ParseBool(value);
     if (!selected) return;
     if (IListOwnerUI* owner = item.GetOwner()) {
@@ -27,17 +28,7 @@ void ApplySelectedAttribute(const IListItemUI& item, std::string_view value, boo
     }
 }
 
-}  // namespace
-
 // ---- elements ----
-
-// A click on an item focuses its list, not the item.
-CListLabelElementUI::CListLabelElementUI() {
-    SetKeyboardEnabled(false);
-}
-CListContainerElementUI::CListContainerElementUI() {
-    SetKeyboardEnabled(false);
-}
 
 std::string_view CListLabelElementUI::GetClass() const {
     return "ListLabelElement";
@@ -47,50 +38,12 @@ bool CListLabelElementUI::IsClass(std::string_view c) const {
            CLabelUI::IsClass(c);
 }
 
-void CListLabelElementUI::SetSelectedMark(bool selected) {
-    if (selected_ == selected) return;
-    selected_ = selected;
-    Invalidate();
-}
-
-bool CListLabelElementUI::Activate() {
-    if (!CControlUI::Activate() || owner_ == nullptr) return false;
-    return owner_->UserSelect(index_);
-}
-
-bool CListLabelElementUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "selected") {
-        ApplySelectedAttribute(*this, value, selectionRequested_);
-        return true;
-    }
-    return CLabelUI::SetAttribute(name, value);
-}
-
 std::string_view CListContainerElementUI::GetClass() const {
     return "ListContainerElement";
 }
 bool CListContainerElementUI::IsClass(std::string_view c) const {
     return ClassNameMatches(c, "ListContainerElement") || ClassNameMatches(c, "ListElement") ||
            CHorizontalLayoutUI::IsClass(c);
-}
-
-void CListContainerElementUI::SetSelectedMark(bool selected) {
-    if (selected_ == selected) return;
-    selected_ = selected;
-    Invalidate();
-}
-
-bool CListContainerElementUI::Activate() {
-    if (!CControlUI::Activate() || owner_ == nullptr) return false;
-    return owner_->UserSelect(index_);
-}
-
-bool CListContainerElementUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "selected") {
-        ApplySelectedAttribute(*this, value, selectionRequested_);
-        return true;
-    }
-    return CHorizontalLayoutUI::SetAttribute(name, value);
 }
 
 // ---- CListBaseUI ----

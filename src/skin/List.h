@@ -6,6 +6,7 @@
 // asked; a user's choice always notifies ("itemclick" for list rows, then "itemselect").
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "skin/Containers.h"
@@ -58,22 +59,42 @@ class IListOwnerUI {
     virtual bool UserSelect(int index) = 0;
 };
 
-class CListLabelElementUI : public CLabelUI, public IListItemUI {
+namespace detail {
+// Applies a layout's selected="..." to an item: through the owner when it has one, else kept as
+// a request for the owner's AddAt (a layout applies attributes before adding the item).
+void ApplySelectedAttribute(const IListItemUI& item, std::string_view value, bool& requested);
+}  // namespace detail
+
+// What every list element shares on top of the control it looks like (a label, or a row of
+// controls): its place in the owner, the selection mark, and a click that selects it.
+template <typename Base>
+class CListElementUI : public Base, public IListItemUI {
   public:
-    CListLabelElementUI();
-    std::string_view GetClass() const override;
-    bool IsClass(std::string_view className) const override;
+    // A click on an item focuses its list, not the item.
+    CListElementUI() { this->SetKeyboardEnabled(false); }
+
     int GetIndex() const override { return index_; }
     void SetIndex(int index) override { index_ = index; }
     IListOwnerUI* GetOwner() const override { return owner_; }
     void SetOwner(IListOwnerUI* owner) override { owner_ = owner; }
     bool IsSelected() const override { return selected_; }
-    void SetSelectedMark(bool selected) override;
+    void SetSelectedMark(bool selected) override {
+        if (selected_ == selected) return;
+        selected_ = selected;
+        this->Invalidate();
+    }
     bool TakeSelectionRequest() override { return std::exchange(selectionRequested_, false); }
     CControlUI* AsControl() override { return this; }
     // A click selects the item through its owner.
-    bool Activate() override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
+    bool Activate() override {
+        if (!CControlUI::Activate() || owner_ == nullptr) return false;
+        return owner_->UserSelect(index_);
+    }
+    bool SetAttribute(std::string_view name, std::string_view value) override {
+        if (name != "selected") return Base::SetAttribute(name, value);
+        detail::ApplySelectedAttribute(*this, value, selectionRequested_);
+        return true;
+    }
 
   private:
     int index_ = -1;
@@ -82,27 +103,16 @@ class CListLabelElementUI : public CLabelUI, public IListItemUI {
     bool selectionRequested_ = false;
 };
 
-class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
+class CListLabelElementUI : public CListElementUI<CLabelUI> {
   public:
-    CListContainerElementUI();
     std::string_view GetClass() const override;
     bool IsClass(std::string_view className) const override;
-    int GetIndex() const override { return index_; }
-    void SetIndex(int index) override { index_ = index; }
-    IListOwnerUI* GetOwner() const override { return owner_; }
-    void SetOwner(IListOwnerUI* owner) override { owner_ = owner; }
-    bool IsSelected() const override { return selected_; }
-    void SetSelectedMark(bool selected) override;
-    bool TakeSelectionRequest() override { return std::exchange(selectionRequested_, false); }
-    CControlUI* AsControl() override { return this; }
-    bool Activate() override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
+};
 
-  private:
-    int index_ = -1;
-    IListOwnerUI* owner_ = nullptr;
-    bool selected_ = false;
-    bool selectionRequested_ = false;
+class CListContainerElementUI : public CListElementUI<CHorizontalLayoutUI> {
+  public:
+    std::string_view GetClass() const override;
+    bool IsClass(std::string_view className) const override;
 };
 
 // The item machinery shared by lists and combos; a container whose children are the items.
