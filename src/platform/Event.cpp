@@ -24,7 +24,7 @@ int RemainingMs(std::optional<Clock::time_point> deadline) {
 
 }  // namespace
 
-Event::Event(ResetMode mode, bool initiallySet) : mode_(mode) {
+Event::Event(ResetMode mode, bool initiallySet) : mode_(mode), signalled_(initiallySet) {
     fd_ = ::eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error("eventfd failed");
 }
@@ -34,6 +34,7 @@ Event::~Event() {
 }
 
 void Event::Set() {
+    signalled_.store(true, std::memory_order_release);
     // The counter only matters as zero or non-zero; keep it small so it never saturates.
     if (IsSet()) return;
     const std::uint64_t one = 1;
@@ -41,6 +42,7 @@ void Event::Set() {
 }
 
 void Event::Reset() {
+    signalled_.store(false, std::memory_order_relaxed);
     std::uint64_t value;
     while (::read(fd_, &value, sizeof value) > 0) {
     }
@@ -52,9 +54,16 @@ bool Event::IsSet() const {
 }
 
 bool Event::TryAcquire() {
-    if (mode_ == ResetMode::Manual) return IsSet();
+    if (mode_ == ResetMode::Manual) {
+        if (!IsSet()) return false;
+        // The descriptor decides; the load only orders the setter's writes before ours.
+        [[maybe_unused]] const bool ordered = signalled_.load(std::memory_order_acquire);
+        return true;
+    }
     std::uint64_t value;
-    return ::read(fd_, &value, sizeof value) == sizeof value;
+    if (::read(fd_, &value, sizeof value) != sizeof value) return false;
+    signalled_.exchange(false, std::memory_order_acq_rel);
+    return true;
 }
 
 bool Event::Wait(std::optional<std::chrono::milliseconds> timeout) {

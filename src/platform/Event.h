@@ -2,6 +2,7 @@
 // Waitable events in the manner of the device code's threads: manual- or auto-reset, waitable
 // with a timeout, several at once, and pollable beside a file descriptor (an eventfd underneath),
 // so a blocked device read can be woken the moment its cancel event is set.
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <optional>
@@ -43,6 +44,9 @@ class Event {
   private:
     int fd_ = -1;
     ResetMode mode_;
+    // Mirrors the descriptor's state in the memory model: Set releases and a successful wait
+    // acquires, so what the setter wrote before Set is visible to the waiter.
+    std::atomic<bool> signalled_{false};
 };
 
 }  // namespace korvan::platform
