@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "hidinfo/HidInfo.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +32,8 @@ TEST(HidInfo, DescriptorFromHexArgumentsOrAFile) {
     EXPECT_FALSE(LoadDescriptor({"hello"}, error));
     EXPECT_FALSE(error.empty());
 
-    const auto file = std::filesystem::temp_directory_path() / "korvan-hidinfo-test.bin";
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("korvan-hidinfo-test-" + std::to_string(::getpid()) + ".bin");
     const auto& raw = devicelink::testing::kBootKeyboard;
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -323,7 +325,8 @@ TEST_F(BuilderTest, StylesAndClassDefaultsApplyBeforeOwnAttributes) {
 }
 
 TEST_F(BuilderTest, IncludeBuildsSubLayoutsFromTheSkinFolder) {
-    auto folder = std::filesystem::path(::testing::TempDir()) / "skin_include_test";
+    auto folder = std::filesystem::path(::testing::TempDir()) /
+                  ("skin_include_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "XML");
     std::ofstream(folder / "XML" / "row.xml")
         << "<Window><HorizontalLayout><Option name='opt' group='g'/></HorizontalLayout></Window>";

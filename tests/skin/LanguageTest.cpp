@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +24,8 @@ struct TextObserver : IControlObserver {
 class LanguageTest : public SkinTest {
   protected:
     void SetUp() override {
-        folder = std::filesystem::path(::testing::TempDir()) / "skin_language_test";
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 ("skin_language_test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         Write("res.xml", R"(<Resource>
             <Language name="cn" file="lan_cn.xml"/>
