@@ -19,6 +19,58 @@ std::uint8_t BoolByte(const Json::Value& object, const char* key) {
     return ToBool(Member(object, key)) ? 1 : 0;
 }
 
+// One byte of a record and its JSON key; flags read any true value as 1.
+template <typename Record>
+struct ByteField {
+    const char* key;
+    std::uint8_t Record::*member;
+    bool flag = false;
+};
+
+constexpr ByteField<LightRecord> kLightInfoFields[] = {
+    {"SelectItem", &LightRecord::selectItem},
+    {"Light", &LightRecord::light},
+    {"Speed", &LightRecord::speed},
+    {"Fx", &LightRecord::fx},
+    {"MultiColor", &LightRecord::multiColor, true},
+    {"Red", &LightRecord::red},
+    {"Green", &LightRecord::green},
+    {"Blue", &LightRecord::blue},
+    {"ZZCCLedMode", &LightRecord::zzccLedMode},
+    {"CustomGroup", &LightRecord::customGroup},
+    {"OldLedmode", &LightRecord::oldLedMode},
+    {"byVoiceLedmodeSwith", &LightRecord::voiceLedModeSwitch},
+    {"byVoiceLedmode", &LightRecord::voiceLedMode},
+    {"byVoiceSensitivity", &LightRecord::voiceSensitivity},
+};
+
+constexpr ByteField<AudioLightRecord> kAudioLightFields[] = {
+    {"AudioMode", &AudioLightRecord::audioMode},
+    {"BkColorR", &AudioLightRecord::bkColorR},
+    {"BkColorG", &AudioLightRecord::bkColorG},
+    {"BkColorB", &AudioLightRecord::bkColorB},
+    {"FgColorR", &AudioLightRecord::fgColorR},
+    {"FgColorG", &AudioLightRecord::fgColorG},
+    {"FgColorB", &AudioLightRecord::fgColorB},
+    {"7ColorFlags", &AudioLightRecord::sevenColorFlags, true},
+    {"ColorTypeFlags", &AudioLightRecord::colorTypeFlags, true},
+};
+
+template <typename Record, std::size_t N>
+Record ReadFields(const Json::Value& object, const ByteField<Record> (&fields)[N]) {
+    Record r;
+    for (const auto& field : fields)
+        r.*field.member = field.flag ? BoolByte(object, field.key) : Byte(object, field.key);
+    return r;
+}
+
+template <typename Record, std::size_t N>
+Json::Value WriteFields(const Record& r, const ByteField<Record> (&fields)[N]) {
+    Json::Value object(Json::objectValue);
+    for (const auto& field : fields) object[field.key] = r.*field.member;
+    return object;
+}
+
 // A "LightList" element; a missing element gives an all-zero record that is not present.
 LightRecord ReadLightListElement(const Json::Value& element) {
     LightRecord r;
@@ -131,76 +183,27 @@ LightRecord CBasicProfiledata::GetLightInfo() {
         lightInfo_ = lightDefaults_;
         return lightInfo_;
     }
-    LightRecord r;
-    r.selectItem = Byte(info, "SelectItem");
-    r.light = Byte(info, "Light");
-    r.speed = Byte(info, "Speed");
-    r.fx = Byte(info, "Fx");
-    r.multiColor = BoolByte(info, "MultiColor");
-    r.red = Byte(info, "Red");
-    r.green = Byte(info, "Green");
-    r.blue = Byte(info, "Blue");
-    r.zzccLedMode = Byte(info, "ZZCCLedMode");
-    r.customGroup = Byte(info, "CustomGroup");
-    r.oldLedMode = Byte(info, "OldLedmode");
-    r.voiceLedModeSwitch = Byte(info, "byVoiceLedmodeSwith");
-    r.voiceLedMode = Byte(info, "byVoiceLedmode");
-    r.voiceSensitivity = Byte(info, "byVoiceSensitivity");
+    LightRecord r = ReadFields(info, kLightInfoFields);
     lightInfo_ = r;
     return r;
 }
 
 void CBasicProfiledata::SetLightInfo(const LightRecord& r) {
     lightInfo_ = r;
-    Json::Value info(Json::objectValue);
-    info["SelectItem"] = r.selectItem;
-    info["Light"] = r.light;
-    info["Speed"] = r.speed;
-    info["Fx"] = r.fx;
-    info["MultiColor"] = r.multiColor;
-    info["Red"] = r.red;
-    info["Green"] = r.green;
-    info["Blue"] = r.blue;
-    info["ZZCCLedMode"] = r.zzccLedMode;
-    info["CustomGroup"] = r.customGroup;
-    info["OldLedmode"] = r.oldLedMode;
-    info["byVoiceLedmodeSwith"] = r.voiceLedModeSwitch;
-    info["byVoiceLedmode"] = r.voiceLedMode;
-    info["byVoiceSensitivity"] = r.voiceSensitivity;
-    json::WritableMember(entry_, "LightInfo") = info;
+    json::WritableMember(entry_, "LightInfo") = WriteFields(r, kLightInfoFields);
 }
 
 AudioLightRecord CBasicProfiledata::GetAudioLightInfo() {
     const Json::Value& info = Member(entry_, "AudioLightInfo");
     AudioLightRecord r;
-    if (info.isObject()) {
-        r.audioMode = Byte(info, "AudioMode");
-        r.bkColorR = Byte(info, "BkColorR");
-        r.bkColorG = Byte(info, "BkColorG");
-        r.bkColorB = Byte(info, "BkColorB");
-        r.fgColorR = Byte(info, "FgColorR");
-        r.fgColorG = Byte(info, "FgColorG");
-        r.fgColorB = Byte(info, "FgColorB");
-        r.sevenColorFlags = BoolByte(info, "7ColorFlags");
-        r.colorTypeFlags = BoolByte(info, "ColorTypeFlags");
-    }
+    if (info.isObject()) r = ReadFields(info, kAudioLightFields);
     audioLightInfo_ = r;
     return r;
 }
 
 void CBasicProfiledata::SetAudioLightInfo(const AudioLightRecord& r) {
     audioLightInfo_ = r;
-    Json::Value info(Json::objectValue);
-    info["AudioMode"] = r.audioMode;
-    info["BkColorR"] = r.bkColorR;
-    info["BkColorG"] = r.bkColorG;
-    info["BkColorB"] = r.bkColorB;
-    info["FgColorR"] = r.fgColorR;
-    info["FgColorG"] = r.fgColorG;
-    info["FgColorB"] = r.fgColorB;
-    info["7ColorFlags"] = r.sevenColorFlags;
-    info["ColorTypeFlags"] = r.colorTypeFlags;
-    json::WritableMember(entry_, "AudioLightInfo") = info;
+    json::WritableMember(entry_, "AudioLightInfo") = WriteFields(r, kAudioLightFields);
 }
 
 std::vector<LightRecord> CBasicProfiledata::GetLightList() {

@@ -88,6 +88,19 @@ TEST_F(BasicProfile, SaveReplacesOnlyTheEntry) {
     EXPECT_EQ(file["Device"][0]["LightInfo"]["byVoiceSensitivity"].asInt(), 20);
 }
 
+TEST_F(BasicProfile, LightRecordsSurviveASaveAndAReload) {
+    LoadText(R"({"Device":[{}],"profilename":"A"})");
+    // Every field distinct, so a key written under one name and read under another shows.
+    LightRecord light{1, 2, 3, 1, 1, 6, 7, 8, 0, 0, 0, 12, 13, 14, 15, 16, 17};
+    AudioLightRecord audio{1, 2, 3, 4, 5, 6, 7, 1, 1};
+    data.SetLightInfo(light);
+    data.SetAudioLightInfo(audio);
+    ASSERT_TRUE(data.Save());
+    data.Load(data.GetProfilePath());
+    EXPECT_EQ(data.GetLightInfo(), light);
+    EXPECT_EQ(data.GetAudioLightInfo(), audio);
+}
+
 TEST_F(BasicProfile, SaveSeesChangesOtherWritersMadeToTheFile) {
     LoadText(R"({"Device":[{"LightInfo":{"Light":1}}],"profilename":"A"})");
     ASSERT_TRUE(data.Save());
