@@ -93,19 +93,18 @@ class HidrawHandle final : public IHidHandle {
         transferred = 0;
         if (!access_.read) return IoStatus::Failed;
         const SteadyDeadline deadline = DeadlineAfter(timeout);
-        std::vector<std::uint8_t> report(kMaxReport + 1);
         for (;;) {
             if (const IoStatus waited = WaitForFd(fd_.Get(), POLLIN, cancel, deadline);
                 waited != IoStatus::Ok)
                 return waited;
             // Unnumbered reports come without an id byte: put the 0 in front as a HID read does.
-            std::uint8_t* into = numbered_ ? report.data() : report.data() + 1;
+            std::uint8_t* into = numbered_ ? report_.data() : report_.data() + 1;
             const ssize_t n = ::read(fd_.Get(), into, kMaxReport);
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n <= 0) return IoStatus::Failed;  // device gone
-            report[0] = numbered_ ? report[0] : 0;
+            report_[0] = numbered_ ? report_[0] : 0;
             const auto size = static_cast<std::size_t>(n) + (numbered_ ? 0 : 1);
-            if (DeliverInputReport(collection_, std::span(report.data(), size), buffer,
+            if (DeliverInputReport(collection_, std::span(report_.data(), size), buffer,
                                    transferred))
                 return IoStatus::Ok;
         }
@@ -137,6 +136,8 @@ class HidrawHandle final : public IHidHandle {
     TopLevelCollection collection_;
     bool numbered_;
     OpenAccess access_;
+    // Reused by every read: one thread reads a handle at a time.
+    std::vector<std::uint8_t> report_ = std::vector<std::uint8_t>(kMaxReport + 1);
 };
 
 bool AnyNumbered(const std::vector<TopLevelCollection>& collections) {
