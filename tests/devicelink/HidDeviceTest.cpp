@@ -24,6 +24,27 @@ std::shared_ptr<VirtualHidDevice> CommandCollection(std::uint16_t pid = 0x5055) 
                                               testing::kVendorInterface);
 }
 
+// One command collection on a virtual backend, and a record to open it with.
+class HidDeviceOnCommandCollection : public ::testing::Test {
+  protected:
+    HidDeviceOnCommandCollection() { backend->Add(device); }
+
+    // A read with no time limit on another thread; returns once the read is pending.
+    std::future<int> StartUnlimitedRead() {
+        auto reader = std::async(std::launch::async, [this] {
+            std::uint8_t buffer[64];
+            std::size_t transferred = 0;
+            return hid.Read(buffer, sizeof buffer, transferred, std::nullopt);
+        });
+        while (!hid.readPending()) std::this_thread::yield();
+        return reader;
+    }
+
+    std::shared_ptr<VirtualHidBackend> backend = std::make_shared<VirtualHidBackend>();
+    std::shared_ptr<VirtualHidDevice> device = CommandCollection();
+    HidDevice hid{backend};
+};
+
 TEST(HidDevicePath, MarkersAreReadWithoutRegardToCase) {
     const struct {
         const char* path;
@@ -73,11 +94,7 @@ TEST(HidDevice, EnumerationGrowsPastEightAndSkipsNothing) {
     EXPECT_EQ(hid.pathCount(), 0u);
 }
 
-TEST(HidDevice, OpenFillsCapabilitiesBuffersAndTables) {
-    auto backend = std::make_shared<VirtualHidBackend>();
-    auto device = CommandCollection();
-    backend->Add(device);
-    HidDevice hid(backend);
+TEST_F(HidDeviceOnCommandCollection, OpenFillsCapabilitiesBuffersAndTables) {
     EXPECT_FALSE(hid.Open("virtual:nothing-here", true, true, true, false));
     EXPECT_FALSE(hid.IsOpen());
     ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
@@ -130,11 +147,7 @@ TEST(HidDevice, ExclusiveOpenSharesForReadingOnly) {
     EXPECT_FALSE(owner.Open(device->Path(), true, true, true, true));
 }
 
-TEST(HidDevice, ReadTimesOutWhenTheDeviceSendsNothing) {
-    auto backend = std::make_shared<VirtualHidBackend>();
-    auto device = CommandCollection();
-    backend->Add(device);
-    HidDevice hid(backend);
+TEST_F(HidDeviceOnCommandCollection, ReadTimesOutWhenTheDeviceSendsNothing) {
     ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
     std::size_t transferred = 99;
     const auto start = Clock::now();
@@ -148,18 +161,9 @@ TEST(HidDevice, ReadTimesOutWhenTheDeviceSendsNothing) {
     EXPECT_EQ(transferred, 64u);
 }
 
-TEST(HidDevice, CloseWakesAReadWithoutTimeLimit) {
-    auto backend = std::make_shared<VirtualHidBackend>();
-    auto device = CommandCollection();
-    backend->Add(device);
-    HidDevice hid(backend);
+TEST_F(HidDeviceOnCommandCollection, CloseWakesAReadWithoutTimeLimit) {
     ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
-    auto reader = std::async(std::launch::async, [&] {
-        std::uint8_t buffer[64];
-        std::size_t transferred = 0;
-        return hid.Read(buffer, sizeof buffer, transferred, std::nullopt);
-    });
-    while (!hid.readPending()) std::this_thread::yield();
+    auto reader = StartUnlimitedRead();
     const auto start = Clock::now();
     hid.Close();
     // Within the listener stop budget.
@@ -173,18 +177,9 @@ TEST(HidDevice, CloseWakesAReadWithoutTimeLimit) {
     EXPECT_EQ(hid.Read(hid.inputBuffer().data(), 64, transferred, 1000ms), 1);
 }
 
-TEST(HidDevice, UnplugFailsTransfersAndTheExistenceCheck) {
-    auto backend = std::make_shared<VirtualHidBackend>();
-    auto device = CommandCollection();
-    backend->Add(device);
-    HidDevice hid(backend);
+TEST_F(HidDeviceOnCommandCollection, UnplugFailsTransfersAndTheExistenceCheck) {
     ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
-    auto reader = std::async(std::launch::async, [&] {
-        std::uint8_t buffer[64];
-        std::size_t transferred = 0;
-        return hid.Read(buffer, sizeof buffer, transferred, std::nullopt);
-    });
-    while (!hid.readPending()) std::this_thread::yield();
+    auto reader = StartUnlimitedRead();
     device->Unplug();
     ASSERT_EQ(reader.wait_for(1s), std::future_status::ready);
     EXPECT_EQ(reader.get(), 0);
@@ -196,11 +191,7 @@ TEST(HidDevice, UnplugFailsTransfersAndTheExistenceCheck) {
     EXPECT_FALSE(hid.Open(device->Path(), true, false, true, false));
 }
 
-TEST(HidDevice, WriteRefusesAReportTheCollectionDoesNotHave) {
-    auto backend = std::make_shared<VirtualHidBackend>();
-    auto device = CommandCollection();
-    backend->Add(device);
-    HidDevice hid(backend);
+TEST_F(HidDeviceOnCommandCollection, WriteRefusesAReportTheCollectionDoesNotHave) {
     ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
     Bytes frame(64, 0);
     std::size_t transferred = 0;
