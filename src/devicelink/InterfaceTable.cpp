@@ -3,48 +3,39 @@
 namespace korvan::devicelink {
 namespace {
 
-InterfaceSlot Row(std::uint16_t vid, std::uint16_t pid, std::uint16_t mi, std::uint16_t col,
-                  std::uint16_t kind, std::uint16_t role, std::uint16_t page, std::uint16_t usage,
-                  std::optional<std::uint16_t> partner) {
+InterfaceSlot SlotOf(const catalog::InterfaceRow& row) {
     InterfaceSlot s;
-    s.vendorId = vid;
-    s.productId = pid;
-    s.interfaceNumber = mi;
-    s.collectionNumber = col;
-    s.kind = kind;
-    s.role = role;
-    s.usagePage = page;
-    s.usage = usage;
-    s.hasPartner = partner ? 1 : 0;
-    s.partner = partner.value_or(0);
+    s.vendorId = row.vendorId;
+    s.productId = row.productId;
+    s.interfaceNumber = row.interfaceNumber;
+    s.collectionNumber = row.collectionNumber;
+    s.kind = Raw(row.kind);
+    s.role = static_cast<std::uint16_t>(row.role);
+    s.usagePage = row.usagePage;
+    s.usage = row.usage;
+    s.hasPartner = row.partner ? 1 : 0;
+    s.partner = row.partner.value_or(0);
     return s;
 }
 
 }  // namespace
 
 const std::array<InterfaceSlot, kInterfaceCount>& SupportedInterfaces() {
-    static const std::array<InterfaceSlot, kInterfaceCount> rows = {
-        Row(0x320F, 0x5055, 1, 4, 1, 0, 0xFF1C, 0x92, 2),
-        Row(0x320F, 0x5055, 1, 3, 1, 255, 0x000C, 0x01, 3),
-        Row(0x320F, 0x5088, 1, 4, 9, 0, 0xFF1C, 0x92, 0),
-        Row(0x320F, 0x5088, 1, 3, 9, 255, 0x000C, 0x01, 1),
-        Row(0x320F, 0x50EF, 1, 4, 2, 0, 0xFF1C, 0x92, 6),
-        Row(0x320F, 0x50EF, 1, 3, 2, 255, 0x000C, 0x01, 7),
-        Row(0x320F, 0x221D, 1, 4, 6, 0, 0xFF1C, 0x92, 4),
-        Row(0x320F, 0x221D, 1, 3, 6, 255, 0x000C, 0x01, 5),
-        Row(0x320F, 0x1004, 1, 4, 3, 0, 0xFF1C, 0x92, std::nullopt),
-        Row(0x320F, 0x1004, 1, 3, 3, 255, 0x000C, 0x01, std::nullopt),
-        Row(0x0C76, 0x1630, 3, 0, 7, 0, 0x000C, 0x01, std::nullopt),
-    };
+    static const std::array<InterfaceSlot, kInterfaceCount> rows = [] {
+        std::array<InterfaceSlot, kInterfaceCount> slots;
+        for (std::size_t i = 0; i < kInterfaceCount; ++i)
+            slots[i] = SlotOf(catalog::kInterfaceRows[i]);
+        return slots;
+    }();
     return rows;
 }
 
 bool IsReceiverKind(std::uint16_t kind) {
-    return kind == kKindKeyboardReceiver || kind == kKindMouseReceiver;
+    return catalog::IsReceiverKind(static_cast<catalog::InterfaceKind>(kind));
 }
 
 bool IsCableKind(std::uint16_t kind) {
-    return kind == kKindKeyboard || kind == kKindMouse;
+    return catalog::IsCableKind(static_cast<catalog::InterfaceKind>(kind));
 }
 
 InterfaceTable::InterfaceTable()
@@ -142,25 +133,6 @@ void InterfaceTable::MarkAbsent(std::size_t index) {
     std::lock_guard lock(mutex_);
     slots_.at(index).present = 0;
     slots_.at(index).path.clear();
-}
-
-const std::array<DeviceKindRow, 4>& DeviceKinds() {
-    static const std::array<DeviceKindRow, 4> rows = {{
-        {"mouse", 0x320F, 0x50EF, kKindMouse, "XML\\DeviceXml\\mousedevice.xml", 11, 15, true},
-        {"keyboard", 0x320F, 0x5055, kKindKeyboard, "XML\\DeviceXml\\keyboarddevice.xml", 170, 170,
-         true},
-        {"MousePad", 0x320F, 0x1004, kKindMousePad, "XML\\DeviceXml\\mousepaddevice.xml", 0, 15,
-         false},
-        {"HD", 0x0C76, 0x1630, kKindHeadset, "XML\\DeviceXml\\hs6533device.xml", 0, 13, false},
-    }};
-    return rows;
-}
-
-const DeviceKindRow* FindDeviceKind(std::uint16_t vendorId, std::uint16_t productId,
-                                    std::uint16_t kind) {
-    for (const DeviceKindRow& row : DeviceKinds())
-        if (row.vendorId == vendorId && row.productId == productId && row.kind == kind) return &row;
-    return nullptr;
 }
 
 }  // namespace korvan::devicelink

@@ -1,8 +1,6 @@
 #pragma once
-// The supported HID interfaces (11 rows: command and event collections of the keyboard and the
-// mouse on cable and receiver, the mouse pad, the headset), the InterfaceSlot list the capture
-// thread marks present or absent, the slot queries the main window uses, and the device-kind
-// table that says how each product's device object is built.
+// The InterfaceSlot list the capture thread marks present or absent, built from the catalog's
+// supported-interface rows, and the slot queries the main window uses.
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -11,18 +9,26 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/DeviceCatalog.h"
+
 namespace korvan::devicelink {
 
-// Interface kinds.
-inline constexpr std::uint16_t kKindKeyboard = 1;
-inline constexpr std::uint16_t kKindMouse = 2;
-inline constexpr std::uint16_t kKindMousePad = 3;
-inline constexpr std::uint16_t kKindMouseReceiver = 6;
-inline constexpr std::uint16_t kKindHeadset = 7;
-inline constexpr std::uint16_t kKindKeyboardReceiver = 9;
+// Interface kinds and roles as slots carry them.
+inline constexpr std::uint16_t Raw(catalog::InterfaceKind kind) {
+    return static_cast<std::uint16_t>(kind);
+}
+inline constexpr std::uint16_t kKindKeyboard = Raw(catalog::InterfaceKind::Keyboard);
+inline constexpr std::uint16_t kKindMouse = Raw(catalog::InterfaceKind::Mouse);
+inline constexpr std::uint16_t kKindMousePad = Raw(catalog::InterfaceKind::MousePad);
+inline constexpr std::uint16_t kKindMouseReceiver = Raw(catalog::InterfaceKind::MouseReceiver);
+inline constexpr std::uint16_t kKindHeadset = Raw(catalog::InterfaceKind::Headset);
+inline constexpr std::uint16_t kKindKeyboardReceiver =
+    Raw(catalog::InterfaceKind::KeyboardReceiver);
 
-inline constexpr std::uint16_t kRoleCommand = 0;
-inline constexpr std::uint16_t kRoleEvent = 255;
+inline constexpr std::uint16_t kRoleCommand =
+    static_cast<std::uint16_t>(catalog::InterfaceRole::Command);
+inline constexpr std::uint16_t kRoleEvent =
+    static_cast<std::uint16_t>(catalog::InterfaceRole::Event);
 
 // Messages of the capture thread to the main window.
 inline constexpr std::uint32_t kMsgInterfacePresent = 3090;
@@ -51,7 +57,7 @@ struct InterfaceSlot {
     }
 };
 
-inline constexpr std::size_t kInterfaceCount = 11;
+using catalog::kInterfaceCount;
 
 // The table rows, all absent with empty paths.
 const std::array<InterfaceSlot, kInterfaceCount>& SupportedInterfaces();
@@ -98,28 +104,5 @@ class InterfaceTable {
     mutable std::mutex mutex_;
     std::vector<InterfaceSlot> slots_;
 };
-
-// How a device object and its page are built per product.
-struct DeviceKindRow {
-    std::string_view name;
-    std::uint16_t vendorId;
-    std::uint16_t productId;
-    std::uint16_t kind;
-    std::string_view pageLayout;
-    int keyButtons;
-    int lightButtons;
-    bool batteryView;
-};
-
-inline constexpr std::string_view kSelectorTabLayout = "XML\\CustomControlXML\\DeviceOption.xml";
-inline constexpr std::string_view kSelectorTabContainer = "tab_header_device";
-inline constexpr std::string_view kPowerViewContainer = "device_power_switch";
-inline constexpr std::string_view kPowerViewLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
-inline constexpr std::string_view kLightLibraryName = "kuvex_light";
-
-const std::array<DeviceKindRow, 4>& DeviceKinds();
-// The row for a product and kind; receiver kinds have none (they use their partner's).
-const DeviceKindRow* FindDeviceKind(std::uint16_t vendorId, std::uint16_t productId,
-                                    std::uint16_t kind);
 
 }  // namespace korvan::devicelink

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "catalog/DeviceCatalog.h"
+
 namespace korvan::storage {
 
 inline constexpr const char* kDefaultLightFileName = "default_light.json";
 inline constexpr const char* kLightLibraryFileName = "kuvex_light.config";
 
-// Position of a device kind's lists in "default_light.json" and in the shipped light library.
-enum class LightModel : int { Keyboard = 0, Mouse = 1, MousePad = 2, Headset = 3 };
+// The product whose lists are read: its ordinal is their position in "default_light.json" and in
+// the shipped light library.
+using LightModel = catalog::Product;
 
 struct LightMode {
     std::string textKey;

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "catalog/DeviceCatalog.h"
 #include "storage/JsonFileHelper.h"
 
 namespace korvan::storage {
 
-// Device kind numbers shared by the device objects and their pages.
-enum class DeviceKind : int { Keyboard = 1, Mouse = 2, MousePad = 3, Headset = 7 };
+// The product whose profiles these are (the headset's reset keeps its user equalisers).
+using DeviceKind = catalog::Product;
 
 enum class RenameResult : int { Duplicate = 0, Renamed = 1, Blank = 2 };
 

@@ -112,11 +112,6 @@ TEST(InterfaceTableRows, SlotOperations) {
     identity.usage = 0x93;
     EXPECT_EQ(table.IndexOf(identity), -1);
     EXPECT_FALSE(table.ClaimAbsent(0x320F, 0x5088, 1, 4, 0xFF1C, 0x92, "virtual:again"));
-
-    ASSERT_NE(FindDeviceKind(0x320F, 0x5055, kKindKeyboard), nullptr);
-    EXPECT_EQ(FindDeviceKind(0x320F, 0x5055, kKindKeyboard)->keyButtons, 170);
-    EXPECT_EQ(FindDeviceKind(0x0C76, 0x1630, kKindHeadset)->name, "HD");
-    EXPECT_EQ(FindDeviceKind(0x320F, 0x5088, kKindKeyboardReceiver), nullptr);
 }
 
 TEST_F(CaptureTest, AReceiverKeyboardFillsItsTwoSlots) {

@@ -162,17 +162,7 @@ std::vector<Frame> RenderSmall(const Scenario& s, Lights& lights, fx::ManualTick
 }  // namespace
 
 int LedCount(DeviceKind device) {
-    switch (device) {
-        case DeviceKind::Keyboard:
-            return fx::kKeyIndexCount;
-        case DeviceKind::Mouse:
-            return 15;
-        case DeviceKind::MousePad:
-            return 15;
-        case DeviceKind::Headset:
-            return 13;
-    }
-    return 0;
+    return catalog::Facts(device).lightButtons;
 }
 
 int LastMode(DeviceKind device) {
@@ -190,28 +180,13 @@ int LastMode(DeviceKind device) {
 }
 
 const char* DeviceName(DeviceKind device) {
-    switch (device) {
-        case DeviceKind::Keyboard:
-            return "keyboard";
-        case DeviceKind::Mouse:
-            return "mouse";
-        case DeviceKind::MousePad:
-            return "pad";
-        case DeviceKind::Headset:
-            return "headset";
-    }
-    return "";
+    return catalog::Facts(device).previewName.data();
 }
 
 bool ParseDevice(const std::string& text, DeviceKind& device) {
-    for (const DeviceKind d :
-         {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::MousePad, DeviceKind::Headset}) {
-        if (text == DeviceName(d)) {
-            device = d;
-            return true;
-        }
-    }
-    return false;
+    const auto product = catalog::ParseProduct(text);
+    if (product) device = *product;
+    return product.has_value();
 }
 
 std::vector<Frame> RenderFrames(const Scenario& s) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/DeviceCatalog.h"
 #include "devices/effects/LedColour.h"
 #include "devices/effects/LightRecords.h"
 
@@ -15,7 +16,7 @@ using devices::effects::AudioLightRecord;
 using devices::effects::LedColour;
 using devices::effects::LightRecord;
 
-enum class DeviceKind { Keyboard, Mouse, MousePad, Headset };
+using DeviceKind = catalog::Product;
 
 struct Scenario {
     DeviceKind device = DeviceKind::Keyboard;
