@@ -1,0 +1,160 @@
+#pragma once
+// CTarnisUSBDevice: the base of the four device classes. One object stands for one product and
+// is at once its settings page (a horizontal layout built from the product's page layout), the
+// owner of its command and listener channels and threads, and the holder of its current light
+// state. The kinds add what they store and send.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "catalog/DeviceCatalog.h"
+#include "devicelink/DeviceChannel.h"
+#include "devicelink/InterfaceTable.h"
+#include "devices/ConnectionMonitor.h"
+#include "devices/DeviceKeyButton.h"
+#include "devices/DeviceThreads.h"
+#include "devices/effects/BaseSteps.h"
+#include "devices/effects/LightRecords.h"
+#include "platform/Folders.h"
+#include "platform/hid/HidBackend.h"
+#include "skin/Containers.h"
+#include "skin/Notify.h"
+
+namespace korvan::devices {
+
+// What every device object is built with (handed down from the program's composition root).
+struct DeviceContext {
+    std::shared_ptr<platform::IHidBackend> backend;
+    std::shared_ptr<const platform::IFolders> folders;
+};
+
+// Timer ids on the device page.
+inline constexpr unsigned kTimerDeviceChanged = 1002;
+
+class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
+                         public skin::CNotifyPump,
+                         public skin::INotifyUI,
+                         public ILinkedDevice {
+  public:
+    static constexpr std::string_view kClassName = "TarnisUSBDevice";
+
+    CTarnisUSBDevice(catalog::Product product, DeviceContext context);
+    ~CTarnisUSBDevice() override;
+
+    // Stops the light thread and the listeners, then closes the channels. The owner calls it
+    // before deleting the object: the threads call the kind's overrides, which must not run
+    // while the kind is being destroyed.
+    void Shutdown();
+
+    std::string_view GetClass() const override { return kClassName; }
+    bool IsClass(std::string_view className) const override;
+
+    // Set-up by the creator: which row of the device selector it is and the slot it stands for;
+    // then the page's buttons and controls are bound.
+    void Setup(int deviceIndex, const devicelink::InterfaceSlot& identity);
+
+    // Binds "key_"n and "light_"n inside "SelectPanel", then the kind's own controls.
+    virtual void BindKeyButtons();
+    virtual void BindPageControls() {}
+
+    // Only notifications from this page's own controls reach the page's handlers.
+    void Notify(skin::TNotifyUI& msg) override;
+    void DoEvent(skin::TEventUI& event) override;
+    void SetManager(skin::CPaintManagerUI* manager, skin::CControlUI* parent,
+                    bool init = true) override;
+
+    // ILinkedDevice.
+    const catalog::ProductFacts& Facts() const override { return facts_; }
+    devicelink::DeviceChannel& CommandChannel() override { return commandChannel_; }
+    void AttachListener(Route route, const std::string& path) override;
+    void DetachListener(Route route) override;
+    const devicelink::InterfaceSlot& Identity() const override { return identity_; }
+    void SetIdentity(const devicelink::InterfaceSlot& identity) override { identity_ = identity; }
+    void LoadFromDevice() override {}
+    void RefreshPower() override {}
+
+    // Kind behaviour the main window and the panels call.
+    virtual void OnDeviceChanged() {}
+    virtual bool IsLinked();
+    virtual void RenderLights();
+    virtual void ShowFunction(int functionType);
+    int GetFunctionType() const { return functionType_; }
+    // First word: mode, brightness, speed, direction from the lowest byte; second word:
+    // colourful, red, green, blue; then three values handed through.
+    virtual void SetLightParameters(std::uint32_t word1, std::uint32_t word2, std::uint32_t option1,
+                                    std::uint32_t option2, std::uint32_t option3);
+    std::array<std::uint32_t, 5> GetLightParameters() const;
+    void SetSoftwareLightControl(bool on);
+    bool SoftwareLightControl() const { return softwareLightControl_; }
+    void SetWindowActive(bool active) { windowActive_ = active; }
+    void SetWindowHidden(bool hidden) { windowHidden_ = hidden; }
+
+    // LED colours: red, green, blue and intensity packed from the lowest byte.
+    void SetLedColour(int index, std::uint32_t value);
+    std::uint32_t GetLedColour(int index) const;
+    std::size_t LightCount() const { return ledColours_.size(); }
+
+    catalog::Product Product() const { return facts_.product; }
+    int GetDeviceIndex() const { return deviceIndex_; }
+    bool HasBatteryView() const { return facts_.batteryView; }
+    CDeviceKeyButtonUI* KeyButton(int index) const;
+    CDeviceKeyButtonUI* LightButton(int index) const;
+
+    // Folders: the device's user data folder (created on every ask), the shipped defaults.
+    std::filesystem::path DeviceFolder() const;
+    std::filesystem::path DefaultsFolder() const;
+    std::filesystem::path DefaultProfileFile() const;
+    std::filesystem::path LightLibraryFile() const;
+
+    void StartLightThread();
+    void StopLightThread();
+    bool LightThreadRunning() const { return lightLoop_.Running(); }
+
+  protected:
+    // One pass of the light thread with the light state locked by the caller's choice; returns
+    // the pause before the next pass. The base has nothing to animate.
+    virtual std::chrono::milliseconds LightPass();
+    // An event code from a listener (listener thread); the base handles the settings-changed
+    // codes, the kinds the rest.
+    virtual void OnEventCode(int code);
+
+    effects::LightRecord LightState() const;
+    effects::EffectCounters& Counters() { return counters_; }
+    std::vector<effects::LedColour>& LedColours() { return ledColours_; }
+    std::mutex& LightStateLock() const { return lightStateLock_; }
+    std::mutex& LedLock() const { return ledLock_; }
+
+  private:
+    EventListener& ListenerOf(Route route);
+
+    const catalog::ProductFacts& facts_;
+    DeviceContext context_;
+    devicelink::DeviceChannel commandChannel_;
+    devicelink::DeviceChannel listenerChannel_;  // its endpoints carry the listeners
+    EventListener cableListener_;
+    EventListener receiverListener_;
+    LightLoop lightLoop_;
+
+    devicelink::InterfaceSlot identity_;
+    int deviceIndex_ = 0;
+    int functionType_ = 0;
+    bool softwareLightControl_ = true;
+    bool windowActive_ = true;
+    bool windowHidden_ = false;
+
+    std::vector<CDeviceKeyButtonUI*> keyButtons_;
+    std::vector<CDeviceKeyButtonUI*> lightButtons_;
+
+    mutable std::mutex lightStateLock_;
+    mutable std::mutex ledLock_;
+    effects::LightRecord light_{};  // guarded by lightStateLock_
+    std::array<std::uint32_t, 3> lightOptions_{};
+    effects::EffectCounters counters_;
+    std::vector<effects::LedColour> ledColours_;  // guarded by ledLock_
+};
+
+}  // namespace korvan::devices
