@@ -1,6 +1,8 @@
 #include "devices/DeviceBase.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "platform/DebugLog.h"
 #include "skin/PaintManager.h"
@@ -82,7 +84,9 @@ CTarnisUSBDevice::CTarnisUSBDevice(catalog::Product product, DeviceContext conte
       receiverListener_(listenerChannel_.receiver(), listenerChannel_.spareLock(),
                         ListenerEndLine(product), [this](int code) { OnEventCode(code); }),
       lightLoop_(LightEndLine(product)),
-      ledColours_(static_cast<std::size_t>(facts_.lightButtons)) {}
+      ledColours_(static_cast<std::size_t>(facts_.lightButtons)),
+      random_(static_cast<std::uint64_t>(ticks_.NowMs())),
+      preview_(MakeLightPreview(product, ledColours_.size(), ticks_, random_)) {}
 
 CTarnisUSBDevice::~CTarnisUSBDevice() {
     Shutdown();
@@ -288,8 +292,20 @@ std::filesystem::path CTarnisUSBDevice::LightLibraryFile() const {
 }
 
 std::chrono::milliseconds CTarnisUSBDevice::LightPass() {
-    // Nothing to animate: sleep until a new light state or a stop wakes the loop.
-    return std::chrono::hours(1);
+    // Nothing due: sleep until a new light state, an open channel or a stop wakes the loop.
+    constexpr std::chrono::milliseconds kIdle = std::chrono::hours(1);
+    if (!commandChannel_.IsOpen() || commandChannel_.lightSynced() || !preview_) return kIdle;
+    const effects::LightRecord light = LightState();
+    if (!previewLight_ || std::memcmp(&*previewLight_, &light, sizeof light) != 0) {
+        preview_->Restart(light);
+        previewLight_ = light;
+    }
+    const auto pause = preview_->Frame(light);
+    if (!pause) return kIdle;
+    const auto leds = preview_->Leds();
+    std::lock_guard guard(ledLock_);
+    std::copy_n(leds.begin(), std::min(leds.size(), ledColours_.size()), ledColours_.begin());
+    return *pause;
 }
 
 void CTarnisUSBDevice::StartLightThread() {

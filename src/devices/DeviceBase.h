@@ -17,6 +17,7 @@
 #include "devices/ConnectionMonitor.h"
 #include "devices/DeviceKeyButton.h"
 #include "devices/DeviceThreads.h"
+#include "devices/LightPreview.h"
 #include "devices/effects/BaseSteps.h"
 #include "devices/effects/LightRecords.h"
 #include "platform/Folders.h"
@@ -115,8 +116,8 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     bool LightThreadRunning() const { return lightLoop_.Running(); }
 
   protected:
-    // One pass of the light thread with the light state locked by the caller's choice; returns
-    // the pause before the next pass. The base has nothing to animate.
+    // One pass of the light thread: the next preview frame into the LED colours; returns the
+    // pause before the next pass.
     virtual std::chrono::milliseconds LightPass();
     // An event code from a listener (listener thread); the base handles the settings-changed
     // codes, the kinds the rest.
@@ -155,6 +156,12 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::array<std::uint32_t, 3> lightOptions_{};
     effects::EffectCounters counters_;
     std::vector<effects::LedColour> ledColours_;  // guarded by ledLock_
+
+    // Light thread only.
+    SteadyTickSource ticks_;
+    effects::SeededRandom random_;
+    std::unique_ptr<LightPreview> preview_;
+    std::optional<effects::LightRecord> previewLight_;
 };
 
 }  // namespace korvan::devices

@@ -160,5 +160,29 @@ TEST_F(DeviceBaseTest, ASettingsChangedEventRereadsOnTheUiThreadAfterItsDelay) {
     EXPECT_EQ(device->changes, 1);  // one event, one re-read
 }
 
+TEST_F(DeviceBaseTest, TheLightPassPreviewsTheModeWhileTheChannelIsOpen) {
+    struct Previewed : CTarnisUSBDevice {
+        using CTarnisUSBDevice::CTarnisUSBDevice;
+        std::chrono::milliseconds Pass() { return LightPass(); }
+    };
+    Previewed mouse(catalog::Product::Mouse, DeviceContext{backend, nullptr});
+    // Spectrum at speed 0: a new wheel colour every eight ticks of 1/64 s.
+    mouse.SetLightParameters(0x00000401, 0, 0, 0, 0);
+    EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));  // channel closed: nothing due
+    EXPECT_EQ(mouse.GetLedColour(0), 0u);
+
+    auto command = std::make_shared<platform::VirtualHidDevice>(
+        platform::InterfaceName(0x320F, 0x50EF, 1, 4), platform::HidAttributes{0x320F, 0x50EF, 1},
+        devicelink::testing::kVendorInterface);
+    backend->Add(command);
+    ASSERT_TRUE(mouse.CommandChannel().wired().Open(command->Path(), true, true, true, false));
+    mouse.CommandChannel().SetOpen(true);
+    EXPECT_EQ(mouse.Pass(), 125ms);
+    const std::uint32_t first = mouse.GetLedColour(0);
+    EXPECT_NE(first >> 24, 0u);  // lit
+    mouse.CommandChannel().SetLightSynced(true);
+    EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));  // the shared effect drives it meanwhile
+}
+
 }  // namespace
 }  // namespace korvan::devices
