@@ -103,7 +103,8 @@ void CTarnisUSBDevice::Shutdown() {
 }
 
 bool CTarnisUSBDevice::IsClass(std::string_view className) const {
-    return className == kClassName || CHorizontalLayoutUI::IsClass(className);
+    return className == GetClass() || className == kClassName ||
+           CHorizontalLayoutUI::IsClass(className);
 }
 
 void CTarnisUSBDevice::SetManager(skin::CPaintManagerUI* manager, skin::CControlUI* parent,

@@ -1,4 +1,5 @@
 #include "devices/DeviceBase.h"
+#include "devices/DeviceKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,24 @@ TEST_F(DeviceBaseTest, TheLightPassPreviewsTheModeWhileTheChannelIsOpen) {
     EXPECT_NE(first >> 24, 0u);  // lit
     mouse.CommandChannel().SetLightSynced(true);
     EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));  // the shared effect drives it meanwhile
+}
+
+TEST(DeviceRegistry, BuildsEachProductsClassByItsElementName) {
+    DeviceRegistry registry(
+        DeviceContext{std::make_shared<platform::VirtualHidBackend>(), nullptr});
+    for (const catalog::Product product : catalog::kProducts) {
+        const auto element = DeviceRegistry::ElementName(product);
+        ASSERT_TRUE(element);
+        const auto device = registry.Create(*element);
+        ASSERT_NE(device, nullptr) << *element;
+        EXPECT_EQ(device->Product(), product);
+        EXPECT_EQ(device->GetClass(), *element);
+        EXPECT_TRUE(device->IsClass(*element));
+        EXPECT_TRUE(device->IsClass(CTarnisUSBDevice::kClassName));
+        EXPECT_EQ(device->LightCount(),
+                  static_cast<std::size_t>(catalog::Facts(product).lightButtons));
+    }
+    EXPECT_EQ(registry.Create("HorizontalLayout"), nullptr);
 }
 
 }  // namespace
