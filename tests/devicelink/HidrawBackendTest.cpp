@@ -11,7 +11,7 @@
 #include <future>
 
 #include "TestDevices.h"
-#include "platform/hid/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 namespace korvan::platform {
 namespace {
