@@ -73,7 +73,10 @@ Frame BuildFrame(Command command, std::uint8_t length, std::uint16_t offset,
 std::uint16_t FrameChecksum(std::span<const std::uint8_t, kFrameSize> frame);
 
 // How long one frame may take each way: the write of the request, then the read of its reply.
-// An exchange therefore holds the exchange lock for at most two of these.
+// One exchange holds the exchange lock for at most the two: 2 s over the cable, 10 s through the
+// receiver (1 s for the light stream), and 1 s / 5 s when the device just never answers, since a
+// timed-out read is not repeated. Closing an endpoint under the lock can also wait for a hidraw
+// write still inside the kernel (at most its 5 s USB timeout; see HidrawBackend).
 struct ChannelTimeouts {
     std::chrono::milliseconds cable{1000};
     std::chrono::milliseconds receiver{5000};
