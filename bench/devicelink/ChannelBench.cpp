@@ -117,7 +117,9 @@ BENCHMARK(BM_WriteKeyMap)
 
 class NullSink : public korvan::devicelink::ICaptureSink {
   public:
-    void Send(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+    bool Send(std::uint32_t, std::uintptr_t, std::intptr_t, korvan::platform::Event&) override {
+        return true;
+    }
     void Post(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
 };
 

@@ -17,16 +17,13 @@ DeviceCapture::~DeviceCapture() {
 bool DeviceCapture::StartCapture() {
     firstPassPosted_ = false;
     return thread_.Start([this](platform::Event& stop) {
-        std::chrono::milliseconds wait{1};
-        for (;;) {
-            // Waiting on the stop event instead of sleeping: a stop is seen at once.
-            if (stop.Wait(wait)) {
-                platform::DebugOutput("抓取设备线程设定退出");
-                return;
-            }
-            if (!Pass()) return;
-            wait = kPassInterval;
+        // Waiting on the stop event instead of sleeping: a stop is seen at once.
+        for (auto wait = std::chrono::milliseconds(1); !stop.Wait(wait); wait = kPassInterval) {
+            if (Pass()) continue;
+            if (!stop.IsSet()) return;  // the enumeration failed: nothing more is found
+            break;                      // a stop cut a message short
         }
+        platform::DebugOutput("抓取设备线程设定退出");
     });
 }
 
@@ -34,33 +31,45 @@ platform::WorkerThread::StopResult DeviceCapture::StopCapture(std::chrono::milli
     return thread_.Stop(deadline);
 }
 
-void DeviceCapture::Probe(const std::string& path) {
+bool DeviceCapture::Probe(const std::string& path) {
     const platform::PathIds ids = platform::ParsePathIds(path);
     if (!table_.WantsPath(ids.vendorId, ids.productId, ids.interfaceNumber, ids.collectionNumber))
-        return;
-    if (!probe_.Open(path, true, false, true, false)) return;  // retried next pass
+        return true;
+    if (!probe_.Open(path, true, false, true, false)) return true;  // retried next pass
     const HidAttributes& a = probe_.attributes();
     const HidCaps& c = probe_.caps();
+    const auto identity = probe_.identity();
     const auto index = table_.ClaimAbsent(
         a.vendorId, a.productId, static_cast<std::uint16_t>(ids.interfaceNumber),
         static_cast<std::uint16_t>(ids.collectionNumber), c.usagePage, c.usage, path);
-    if (index) sink_.Send(kMsgInterfacePresent, *index, 0);
+    bool delivered = true;
+    if (index) {
+        instances_[*index] = identity ? std::optional(identity->instance) : std::nullopt;
+        delivered = sink_.Send(kMsgInterfacePresent, *index, 0, thread_.StopEvent());
+    }
     probe_.Close();
+    return delivered;
 }
 
 bool DeviceCapture::Pass() {
     if (table_.AnyAbsent()) {
         if (!probe_.Enumerate()) return false;
-        while (const auto path = probe_.NextPath()) Probe(*path);
+        while (const auto path = probe_.NextPath())
+            if (!Probe(*path)) return false;
         if (!firstPassPosted_) {
             firstPassPosted_ = true;
             sink_.Post(firstPassMessage_, 0, 0);
         }
     }
     for (const auto& [index, path] : table_.PresentPaths()) {
-        if (probe_.Exists(path)) continue;
+        // A slot claimed elsewhere has no recorded attachment: its path alone is checked.
+        const std::optional<std::uint64_t> instance = instances_[index];
+        if (instance ? probe_.Exists(platform::InterfaceIdentity{path, *instance})
+                     : probe_.Exists(path))
+            continue;
         table_.MarkAbsent(index);
-        sink_.Send(kMsgInterfaceLost, index, 0);
+        instances_[index].reset();
+        if (!sink_.Send(kMsgInterfaceLost, index, 0, thread_.StopEvent())) return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // tells the main window (message 3090, sent synchronously); after the first pass it posts the
 // first-pass message once; and it checks that every present interface still exists, marking a
 // lost one absent (message 3091). It never touches a device object.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -14,11 +15,15 @@
 
 namespace korvan::devicelink {
 
-// Where the capture thread's window messages go. Send blocks until the message is handled.
+// Where the capture thread's window messages go. Send blocks until the message is handled, or
+// until `cancel` is set: the capture thread passes its stop event, so a stop from the very thread
+// that would handle the message never waits for a thread that waits for it. False when
+// cancelled before the message was handled.
 class ICaptureSink {
   public:
     virtual ~ICaptureSink() = default;
-    virtual void Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    virtual bool Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                      platform::Event& cancel) = 0;
     virtual void Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };
 
@@ -38,16 +43,21 @@ class DeviceCapture {
         std::chrono::milliseconds deadline = kStopDeadline);
     bool Running() const { return thread_.Running(); }
 
-    // One pass of the loop; false when the enumeration failed (the thread then ends).
+    // One pass of the loop; false when the enumeration failed or a stop cut a message short
+    // (the thread then ends).
     bool Pass();
 
   private:
-    void Probe(const std::string& path);
+    // False when a stop cut the arrival message short.
+    bool Probe(const std::string& path);
 
     InterfaceTable& table_;
     ICaptureSink& sink_;
     std::uint32_t firstPassMessage_;
     HidDevice probe_;
+    // The attachment each present slot was probed on: a re-plug under the same path between
+    // two passes is a loss and an arrival, not the same interface.
+    std::array<std::optional<std::uint64_t>, kInterfaceCount> instances_{};
     bool firstPassPosted_ = false;
     platform::WorkerThread thread_;
 };

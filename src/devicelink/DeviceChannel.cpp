@@ -11,17 +11,21 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kCableTimeout{1000};
-constexpr milliseconds kReceiverTimeout{5000};
-constexpr milliseconds kReceiverFastTimeout{500};
 constexpr milliseconds kEndSessionPause{10};
 constexpr std::uint8_t kStatusRefusedFF = 0xFF;
 constexpr std::uint8_t kStatusRefusedFE = 0xFE;
 constexpr std::uint8_t kLinkUp = 0xFF;
 
 constexpr std::size_t kCommandByte = 3;
+constexpr std::size_t kEchoEnd = 7;  // bytes 3-6 echo command, length and offset
 constexpr std::size_t kStatusByte = 7;
 constexpr std::size_t kDataByte = 8;
+// Offsets are 16 bits on the wire: a transfer may end at 65536 but not pass it.
+constexpr std::uint32_t kOffsetSpace = 0x10000;
+
+bool Echoes(const std::uint8_t* reply, const Frame& request) {
+    return std::equal(reply + kCommandByte, reply + kEchoEnd, request.begin() + kCommandByte);
+}
 
 // The frame dump: 64 bytes as two lines of 32.
 void LogFrame(const char* title, const Frame& frame) {
@@ -81,8 +85,9 @@ Frame BuildFrame(Command command, std::uint8_t length, std::uint16_t offset,
 
 DeviceChannel::DeviceChannel() = default;
 
-DeviceChannel::DeviceChannel(std::shared_ptr<platform::IHidBackend> backend)
-    : wired_(backend), receiver_(backend) {}
+DeviceChannel::DeviceChannel(std::shared_ptr<platform::IHidBackend> backend,
+                             ChannelTimeouts timeouts)
+    : timeouts_(timeouts), wired_(backend), receiver_(backend) {}
 
 DeviceChannel::~DeviceChannel() {
     wired_.Close();
@@ -118,37 +123,25 @@ int DeviceChannel::ExchangeImpl(const std::uint8_t* request, std::size_t request
     BusyScope busy(busy_);
     bytesRead = 0;
     if (!open_) return kResultNotOpen;
+    if (replyLength < kDataByte) return kResultBufferTooShort;
 
     Frame frame{};
     std::memcpy(frame.data(), request, std::min(requestLength, kFrameSize));
     if (!fast) LogFrame("命令", frame);
 
-    int result = kResultWriteFailed;
+    int result;
     {
         std::lock_guard lock(exchangeLock_);
         const bool receiver = viaReceiver_;
         HidDevice& endpoint = receiver ? receiver_ : wired_;
         const milliseconds timeout =
-            !receiver ? kCableTimeout : (fast ? kReceiverFastTimeout : kReceiverTimeout);
+            !receiver ? timeouts_.cable : (fast ? timeouts_.receiverFast : timeouts_.receiver);
+        // A reply that arrived after its request gave up must not answer this one.
+        endpoint.DiscardInput();
         std::size_t written = 0;
-        if (endpoint.Write(frame.data(), kFrameSize, written, timeout) <= 0) return result;
-        // A reply that does not echo the request is read past once; an unreachable device
-        // behind the receiver answers with 0xAA.
-        for (int attempt = 0;; ++attempt) {
-            std::fill_n(reply, replyLength, 0);
-            result = endpoint.Read(reply, replyLength, bytesRead, timeout);
-            if (replyLength <= kCommandByte) break;
-            if (reply[kCommandByte] == frame[kCommandByte]) break;
-            if (receiver && reply[kCommandByte] == static_cast<std::uint8_t>(Command::QueryLink)) {
-                result = kResultUnreachable;
-                break;
-            }
-            if (attempt == 1) {
-                // Two replies to something else: nothing of this request came back.
-                if (result == kResultSuccess) result = kResultNotOpen;
-                break;
-            }
-        }
+        if (endpoint.Write(frame.data(), kFrameSize, written, timeout) <= 0)
+            return kResultWriteFailed;
+        result = ReadReply(endpoint, frame, reply, replyLength, bytesRead, timeout, receiver);
     }
     if (!fast) {
         Frame answer{};
@@ -156,6 +149,23 @@ int DeviceChannel::ExchangeImpl(const std::uint8_t* request, std::size_t request
         LogFrame("返回", answer);
     }
     return result;
+}
+
+int DeviceChannel::ReadReply(HidDevice& endpoint, const Frame& request, std::uint8_t* reply,
+                             std::size_t replyLength, std::size_t& bytesRead, milliseconds timeout,
+                             bool viaReceiver) {
+    // One report that is not the reply (an unsolicited one, or a late reply to an earlier
+    // request) is read past; a read that times out ends the exchange, since a second wait
+    // would only double the time the channel is held.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::fill_n(reply, replyLength, 0);
+        if (endpoint.Read(reply, replyLength, bytesRead, timeout) != 1) return kResultNoReply;
+        if (bytesRead < kEchoEnd) return kResultShortReply;
+        if (Echoes(reply, request)) return kResultSuccess;
+        if (viaReceiver && reply[kCommandByte] == static_cast<std::uint8_t>(Command::QueryLink))
+            return kResultUnreachable;
+    }
+    return kResultNoEcho;
 }
 
 int DeviceChannel::Transact(const Frame& frame, LockKind lock, Frame& reply, bool fast,
@@ -168,7 +178,7 @@ int DeviceChannel::Transact(const Frame& frame, LockKind lock, Frame& reply, boo
             ExchangeImpl(frame.data(), frame.size(), reply.data(), reply.size(), bytesRead, fast);
     }
     if (result != kResultSuccess) return result;
-    if (bytesRead < needed) return kResultNotOpen;  // a short reply carries no status or data
+    if (bytesRead < needed) return kResultShortReply;
     if (reply[kStatusByte] == kStatusRefusedFF) return kResultRefusedFF;
     if (reply[kStatusByte] == kStatusRefusedFE) return kResultRefusedFE;
     return kResultSuccess;
@@ -182,6 +192,7 @@ int DeviceChannel::SingleFrame(Command command) {
 int DeviceChannel::ChunkedRead(const Chunking& how, std::span<std::uint8_t> destination) {
     const std::size_t chunk = how.chunk ? how.chunk : chunkSize_.load();
     const std::size_t total = destination.size();
+    if (how.baseOffset + total > kOffsetSpace) return kResultOutOfRange;
     for (std::size_t position = 0; position < total; position += chunk) {
         const std::uint8_t length = FrameLength(position, chunk, total);
         const auto offset = static_cast<std::uint16_t>(how.baseOffset + position);
@@ -197,6 +208,7 @@ int DeviceChannel::ChunkedRead(const Chunking& how, std::span<std::uint8_t> dest
 int DeviceChannel::ChunkedWrite(const Chunking& how, std::span<const std::uint8_t> source) {
     const std::size_t chunk = how.chunk ? how.chunk : chunkSize_.load();
     const std::size_t total = source.size();
+    if (how.baseOffset + total > kOffsetSpace) return kResultOutOfRange;
     for (std::size_t position = 0; position < total; position += chunk) {
         if (how.dropWhileBusy && busy()) {
             // Another exchange holds the device: this frame of light is not worth waiting for.
@@ -245,15 +257,15 @@ int DeviceChannel::WriteConfigBlock(std::span<const std::uint8_t> source,
 
 int DeviceChannel::ReadKeyMap(std::span<std::uint8_t> destination) {
     const std::uint16_t size = blockSize_;
-    if (destination.size() < size) return kResultNotOpen;
+    if (destination.size() < size) return kResultBufferTooShort;
     return ChunkedRead({Command::ReadKeyMap}, destination.first(size));
 }
 
 int DeviceChannel::KeyTableWrite(Command command, std::span<const std::uint8_t> source, int page) {
     if (page != 0) return kResultBadPage;
     const std::uint16_t size = blockSize_;
-    if (source.size() < size) return kResultNotOpen;
-    const auto base = static_cast<std::uint16_t>(page * 512);
+    if (source.size() < size) return kResultBufferTooShort;
+    const auto base = static_cast<std::uint32_t>(page * 512);
     return ChunkedWrite({command, LockKind::Command, base}, source.first(size));
 }
 
@@ -271,13 +283,13 @@ int DeviceChannel::WriteKeyMap3(std::span<const std::uint8_t> source, int page) 
 
 int DeviceChannel::ReadKeyColors(std::span<std::uint8_t> destination, std::uint16_t index,
                                  std::uint16_t stride) {
-    const auto base = static_cast<std::uint16_t>(index * stride);
+    const std::uint32_t base = std::uint32_t{index} * stride;
     return ChunkedRead({Command::ReadKeyColors, LockKind::Command, base}, destination);
 }
 
 int DeviceChannel::WriteKeyColors(std::span<const std::uint8_t> source, std::uint16_t index,
                                   std::uint16_t stride) {
-    const auto base = static_cast<std::uint16_t>(index * stride);
+    const std::uint32_t base = std::uint32_t{index} * stride;
     return ChunkedWrite({Command::WriteKeyColors, LockKind::Light, base}, source);
 }
 
@@ -297,6 +309,7 @@ int DeviceChannel::ReadPowerStatus(std::span<std::uint8_t> destination, std::uin
                                    std::uint16_t offset) {
     // Never more than one reply carries, nor more than the caller's buffer holds.
     const std::size_t count = std::min({std::size_t{length}, kMaxPayload, destination.size()});
+    if (std::uint32_t{offset} + length > kOffsetSpace) return kResultOutOfRange;
     Frame reply{};
     const int result = Transact(BuildFrame(Command::ReadPowerStatus, length, offset),
                                 LockKind::Command, reply, false, kDataByte + count);
@@ -307,7 +320,7 @@ int DeviceChannel::ReadPowerStatus(std::span<std::uint8_t> destination, std::uin
 
 int DeviceChannel::ReadKeyLedMap(std::span<std::uint8_t> destination) {
     const std::size_t size = blockSize_ / 3;
-    if (destination.size() < size) return kResultNotOpen;
+    if (destination.size() < size) return kResultBufferTooShort;
     return ChunkedRead({Command::ReadKeyLedMap}, destination.first(size));
 }
 

@@ -6,6 +6,7 @@
 // to the device with four locks, always taken operation lock first, exchange lock second.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,15 +16,23 @@
 
 namespace korvan::devicelink {
 
-// Result codes of every channel operation.
+// Result codes of every channel operation. Callers treat anything but success as failure of the
+// batch; the codes tell a person (and the log) which failure it was. The first seven are the
+// protocol's own and keep their values; the others name cases that used to be reported as 0.
 enum ResultCode : int {
     kResultSuccess = 1,
-    kResultNotOpen = 0,
-    kResultWriteFailed = -1,
-    kResultUnreachable = -101,  // through the receiver: the device behind it does not answer
-    kResultRefusedFF = -102,    // reply status 0xFF
-    kResultRefusedFE = -103,    // reply status 0xFE
-    kResultBadPage = -201,      // key-table write for a page other than 0; nothing sent
+    kResultNotOpen = 0,            // nothing sent: the channel is not open
+    kResultNoReply = 0,            // no reply read: timeout, cancellation or device gone (the
+                                   // protocol's read failure, which has always been 0)
+    kResultWriteFailed = -1,       // the write of the request failed or timed out
+    kResultUnreachable = -101,     // through the receiver: the device behind it does not answer
+    kResultRefusedFF = -102,       // reply status 0xFF
+    kResultRefusedFE = -103,       // reply status 0xFE
+    kResultBadPage = -201,         // key-table write for a page other than 0; nothing sent
+    kResultNoEcho = -2,            // the replies read did not echo command, length and offset
+    kResultShortReply = -3,        // the reply was too short to hold its status or data
+    kResultBufferTooShort = -202,  // the caller's buffer is shorter than the transfer; nothing sent
+    kResultOutOfRange = -203,      // base offset + length pass 65536; nothing sent
 };
 
 enum class Command : std::uint8_t {
@@ -63,10 +72,22 @@ Frame BuildFrame(Command command, std::uint8_t length, std::uint16_t offset,
                  std::span<const std::uint8_t> payload = {});
 std::uint16_t FrameChecksum(std::span<const std::uint8_t, kFrameSize> frame);
 
+// How long one frame may take each way: the write of the request, then the read of its reply.
+// One exchange holds the exchange lock for at most the two: 2 s over the cable, 10 s through the
+// receiver (1 s for the light stream), and 1 s / 5 s when the device just never answers, since a
+// timed-out read is not repeated. Closing an endpoint under the lock can also wait for a hidraw
+// write still inside the kernel (at most its 5 s USB timeout; see HidrawBackend).
+struct ChannelTimeouts {
+    std::chrono::milliseconds cable{1000};
+    std::chrono::milliseconds receiver{5000};
+    std::chrono::milliseconds receiverFast{500};  // the light stream through the receiver
+};
+
 class DeviceChannel {
   public:
     DeviceChannel();
-    explicit DeviceChannel(std::shared_ptr<platform::IHidBackend> backend);
+    explicit DeviceChannel(std::shared_ptr<platform::IHidBackend> backend,
+                           ChannelTimeouts timeouts = {});
     ~DeviceChannel();
     DeviceChannel(const DeviceChannel&) = delete;
     DeviceChannel& operator=(const DeviceChannel&) = delete;
@@ -97,7 +118,9 @@ class DeviceChannel {
 
     // One request and its reply. Exchange logs both frames to the debugger output and waits up
     // to 1000 ms (cable) or 5000 ms (receiver); ExchangeFast does not log and waits 1000 ms or
-    // 500 ms.
+    // 500 ms. Input already waiting is dropped before the request goes out, a reply counts only
+    // when it echoes command, length and offset (one other report is read past), and a read that
+    // times out ends the exchange at once. The reply buffer must hold the 8-byte header.
     int Exchange(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                  std::size_t replyLength, std::size_t& bytesRead);
     int ExchangeFast(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
@@ -109,7 +132,7 @@ class DeviceChannel {
     int ReadDeviceInfo(std::span<std::uint8_t, kDeviceInfoSize> destination);
     int ReadConfigBlock(std::span<std::uint8_t> destination, std::uint16_t baseOffset);
     int WriteConfigBlock(std::span<const std::uint8_t> source, std::uint16_t baseOffset);
-    // Key tables move blockSize bytes (a shorter buffer: nothing is sent, result 0).
+    // Key tables move blockSize bytes (a shorter buffer: nothing is sent).
     int ReadKeyMap(std::span<std::uint8_t> destination);
     int WriteKeyMap(std::span<const std::uint8_t> source, int page);
     int WriteFnKeyMap(std::span<const std::uint8_t> source, int page);
@@ -134,15 +157,19 @@ class DeviceChannel {
     struct Chunking {
         Command command;
         LockKind lock = LockKind::Command;
-        std::uint16_t baseOffset = 0;
-        std::uint8_t chunk = 0;  // 0: the channel's chunk size
+        std::uint32_t baseOffset = 0;  // wide, so that a base past 16 bits is seen, not wrapped
+        std::uint8_t chunk = 0;        // 0: the channel's chunk size
         bool dropWhileBusy = false;
     };
 
     int ExchangeImpl(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                      std::size_t replyLength, std::size_t& bytesRead, bool fast);
+    // Under the exchange lock: reads until a reply echoes the request (at most two reads).
+    static int ReadReply(HidDevice& endpoint, const Frame& request, std::uint8_t* reply,
+                         std::size_t replyLength, std::size_t& bytesRead,
+                         std::chrono::milliseconds timeout, bool viaReceiver);
     // Exchanges one frame under the operation's lock and checks the reply status.
-    // A reply shorter than `needed` bytes (header, status and the data asked for) fails with 0.
+    // A reply shorter than `needed` bytes (header, status and the data asked for) is a short reply.
     int Transact(const Frame& frame, LockKind lock, Frame& reply, bool fast = false,
                  std::size_t needed = 8);
     int SingleFrame(Command command);
@@ -153,6 +180,7 @@ class DeviceChannel {
         return kind == LockKind::Light ? lightLock_ : commandLock_;
     }
 
+    ChannelTimeouts timeouts_;
     std::atomic<std::uint16_t> blockSize_{kMaxBlockSize};
     std::atomic<int> busy_{0};
     std::atomic<bool> open_{false};

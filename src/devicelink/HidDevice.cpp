@@ -61,10 +61,10 @@ platform::IHidHandle* HidDevice::BeginTransfer() {
 }
 
 void HidDevice::EndTransfer() {
-    {
-        std::lock_guard lock(stateMutex_);
-        --activeTransfers_;
-    }
+    // Notified under the lock: once Close or the destructor can take the lock and see no
+    // transfer, this thread no longer touches the condition variable.
+    std::lock_guard lock(stateMutex_);
+    --activeTransfers_;
     transfersDone_.notify_all();
 }
 
@@ -90,13 +90,33 @@ bool HidDevice::Open(const std::string& path, bool read, bool write, bool overla
     return true;
 }
 
-bool HidDevice::FillDeviceInformation() {
-    // A descriptor may claim more value usages than any device has; refuse rather than build
-    // tables of millions of items.
+namespace {
+
+std::size_t ButtonUsageCapacity(const HidButtonCaps& cap) {
+    const std::size_t range = static_cast<std::size_t>(cap.usageMax - cap.usageMin) + 1;
+    return cap.isArray ? std::min<std::size_t>(range, cap.placement.reportCount) : range;
+}
+
+// A descriptor may claim far more items than any device has (a few KiB of descriptor can ask
+// for tens of MiB of tables); such a collection is refused, as other systems refuse it.
+bool WithinTableBounds(const platform::TopLevelCollection& collection) {
     std::size_t items = 0;
-    for (const auto& perKind : handle_->Collection().valueCaps)
-        for (const HidValueCaps& cap : perKind) items += cap.usageMax - cap.usageMin + 1u;
-    if (items > kMaxDataItems) return false;
+    std::size_t usages = 0;
+    for (std::size_t k = 0; k < platform::kReportKinds; ++k) {
+        for (const HidButtonCaps& cap : collection.buttonCaps[k]) {
+            ++items;
+            usages += ButtonUsageCapacity(cap);
+        }
+        for (const HidValueCaps& cap : collection.valueCaps[k])
+            items += cap.usageMax - cap.usageMin + 1u;
+    }
+    return items <= HidDevice::kMaxDataItems && usages <= HidDevice::kMaxButtonUsages;
+}
+
+}  // namespace
+
+bool HidDevice::FillDeviceInformation() {
+    if (!WithinTableBounds(handle_->Collection())) return false;
     collection_ = handle_->Collection();
     attributes_ = handle_->Attributes();
     caps_ = collection_->caps;
@@ -115,10 +135,7 @@ bool HidDevice::FillDeviceInformation() {
             item.reportId = cap.reportId;
             item.usageMin = cap.usageMin;
             item.usageMax = cap.usageMax;
-            const std::size_t range = static_cast<std::size_t>(cap.usageMax - cap.usageMin) + 1;
-            const std::size_t capacity =
-                cap.isArray ? std::min<std::size_t>(range, cap.placement.reportCount) : range;
-            item.usages.assign(capacity, 0);
+            item.usages.assign(ButtonUsageCapacity(cap), 0);
             t.data.push_back(std::move(item));
         }
         for (const HidValueCaps& cap : t.valueCaps) {
@@ -159,6 +176,24 @@ bool HidDevice::IsOpen() const {
 
 bool HidDevice::Exists(const std::string& path) const {
     return backend_->Exists(path);
+}
+
+bool HidDevice::Exists(const platform::InterfaceIdentity& identity) const {
+    const auto now = backend_->Instance(identity.path);
+    return now && *now == identity.instance;
+}
+
+std::optional<platform::InterfaceIdentity> HidDevice::identity() const {
+    std::lock_guard lock(stateMutex_);
+    if (!handle_) return std::nullopt;
+    return platform::InterfaceIdentity{path_, handle_->Instance()};
+}
+
+void HidDevice::DiscardInput() {
+    platform::IHidHandle* handle = BeginTransfer();
+    if (!handle) return;
+    handle->DiscardInput();
+    EndTransfer();
 }
 
 int HidDevice::Read(std::uint8_t* buffer, std::size_t length, std::size_t& transferred,

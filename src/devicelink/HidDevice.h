@@ -50,8 +50,11 @@ class HidDevice {
   public:
     // Paths longer than this are refused by Open, as a fixed 260-character path buffer would.
     static constexpr std::size_t kMaxPathLength = 259;
-    // Opening fails for a collection with more value usages than this.
-    static constexpr std::size_t kMaxDataItems = 65536;
+    // Opening fails for a collection with more data items (one per button capability, one per
+    // value usage) or more button usages to track than this: far above any real device, far
+    // below what a hostile descriptor could ask for.
+    static constexpr std::size_t kMaxDataItems = 4096;
+    static constexpr std::size_t kMaxButtonUsages = 65536;
 
     // Uses the process's default backend (hidraw and the simulator bridge).
     HidDevice();
@@ -74,6 +77,10 @@ class HidDevice {
     bool IsOpen() const;
     // Whether an interface is still attached (an open with no access rights, closed at once).
     bool Exists(const std::string& path) const;
+    // Whether that very attachment is still there: false after a re-plug under the same path.
+    bool Exists(const platform::InterfaceIdentity& identity) const;
+    // Path and attachment of the open interface; nullopt when closed.
+    std::optional<platform::InterfaceIdentity> identity() const;
 
     // Transfers: 1 on success, 0 otherwise. No timeout value means no limit.
     int Read(std::uint8_t* buffer, std::size_t length, std::size_t& transferred,
@@ -82,6 +89,8 @@ class HidDevice {
               std::optional<std::chrono::milliseconds> timeout);
     // Wakes a transfer blocked on another thread (it returns 0).
     void Cancel() { cancelEvent_.Set(); }
+    // Drops the input reports already waiting (replies nobody waited for), without blocking.
+    void DiscardInput();
 
     // Unpacks the report in the input buffer into the input data table.
     bool UnpackInput();

@@ -28,11 +28,13 @@ struct Message {
 class RecordingSink : public ICaptureSink {
   public:
     explicit RecordingSink(const InterfaceTable& table) : table_(table) {}
-    void Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) override {
+    bool Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t,
+              platform::Event&) override {
         const InterfaceSlot slot = table_.Slot(wParam);
         const bool complete = message == kMsgInterfacePresent ? slot.present && !slot.path.empty()
                                                               : !slot.present && slot.path.empty();
         Record({message, wParam, true}, complete);
+        return true;
     }
     void Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) override {
         Record({message, wParam, false}, true);
@@ -158,6 +160,45 @@ TEST_F(CaptureTest, NoEnumerationWhileEverySlotIsPresent) {
     ASSERT_TRUE(capture_.Pass());
     ASSERT_TRUE(capture_.Pass());
     EXPECT_EQ(backend_->Enumerations(), listed);  // only existence checks
+}
+
+TEST_F(CaptureTest, AReplugBetweenTwoPassesIsALossAndAnArrival) {
+    auto headset = AddHeadset();
+    ASSERT_TRUE(capture_.Pass());
+    headset->Unplug();
+    headset->Plug();  // the same path again, but not the interface that was probed
+    ASSERT_TRUE(capture_.Pass());
+    ASSERT_TRUE(capture_.Pass());
+    EXPECT_EQ(sink_.WaitFor(4, 0ms), (std::vector<Message>{{kMsgInterfacePresent, 10, true},
+                                                           {kFirstPass, 0, false},
+                                                           {kMsgInterfaceLost, 10, true},
+                                                           {kMsgInterfacePresent, 10, true}}));
+}
+
+// Send waits, as a window message does, until the UI thread has handled it; here the UI thread
+// is the test itself, busy stopping the capture.
+class UiThreadSink : public ICaptureSink {
+  public:
+    bool Send(std::uint32_t, std::uintptr_t, std::intptr_t, platform::Event& cancel) override {
+        sending.Set();
+        // The limit only keeps a broken stop from hanging the test run.
+        return platform::Event::WaitAny({&cancel, &handled}, 5s) == 1;
+    }
+    void Post(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+    platform::Event sending{platform::ResetMode::Manual};
+    platform::Event handled{platform::ResetMode::Manual};
+};
+
+TEST_F(CaptureTest, AStopEndsASendThatWaitsForTheStopper) {
+    AddHeadset();
+    UiThreadSink ui;
+    DeviceCapture capture(table_, ui, kFirstPass, backend_);
+    platform::ScopedDebugCapture debug;
+    ASSERT_TRUE(capture.StartCapture());
+    ASSERT_TRUE(ui.sending.Wait(5s));
+    EXPECT_EQ(capture.StopCapture(), platform::WorkerThread::StopResult::Ended);
+    EXPECT_FALSE(ui.handled.IsSet());
+    EXPECT_TRUE(debug.Contains("抓取设备线程设定退出"));
 }
 
 TEST_F(CaptureTest, AFailedEnumerationEndsTheLoop) {

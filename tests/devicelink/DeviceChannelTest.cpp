@@ -65,8 +65,21 @@ class ChannelTest : public ::testing::Test {
     std::shared_ptr<VirtualHidBackend> backend_ = std::make_shared<VirtualHidBackend>();
     std::shared_ptr<VirtualHidDevice> cable_, dongle_;
     FakeFirmware firmware_;
-    DeviceChannel channel_{backend_};
+    // Short timeouts: a frame nobody answers costs the test little.
+    DeviceChannel channel_{backend_, {200ms, 200ms, 200ms}};
 };
+
+// The reply the firmware gives to a request header, with one data byte.
+Bytes ReplyTo(std::uint8_t command, std::uint8_t length, std::uint16_t offset, std::uint8_t data) {
+    Bytes reply(64, 0);
+    reply[0] = 0x04;
+    reply[3] = command;
+    reply[4] = length;
+    reply[5] = static_cast<std::uint8_t>(offset & 0xFF);
+    reply[6] = static_cast<std::uint8_t>(offset >> 8);
+    reply[8] = data;
+    return reply;
+}
 
 TEST(Frame, ChecksumIsTheSumOfBytesThreeToSixtyThree) {
     const Frame begin = BuildFrame(Command::BeginSession, 0, 0);
@@ -165,7 +178,7 @@ TEST_F(ChannelTest, BlockSizeBoundsKeyTables) {
     ASSERT_EQ(channel_.ReadKeyMap(back), kResultSuccess);
     EXPECT_EQ(back, keyMap);
     Bytes tooShort(100);
-    EXPECT_EQ(channel_.ReadKeyMap(tooShort), kResultNotOpen);  // nothing sent, nothing overrun
+    EXPECT_EQ(channel_.ReadKeyMap(tooShort), kResultBufferTooShort);  // nothing sent or overrun
 }
 
 TEST_F(ChannelTest, RefusalStopsTheTransferAtThatChunk) {
@@ -214,7 +227,7 @@ TEST_F(ChannelTest, RepliesThatNeverEchoAreAFailureNotData) {
     other[8] = 0x99;
     firmware_.FaultAt(0, {.silent = true, .extraBefore = {other, other}});
     Bytes block(1, 0);
-    EXPECT_EQ(channel_.ReadConfigBlock(block, 0), kResultNotOpen);
+    EXPECT_EQ(channel_.ReadConfigBlock(block, 0), kResultNoEcho);
     EXPECT_EQ(block[0], 0);
     // One stray report ahead of the echo is read past.
     firmware_.FaultAt(1, {.extraBefore = {other}});
@@ -222,17 +235,69 @@ TEST_F(ChannelTest, RepliesThatNeverEchoAreAFailureNotData) {
     EXPECT_EQ(block[0], 0x55);
 }
 
+TEST_F(ChannelTest, ALateReplyIsNeverTakenForTheNextRequest) {
+    firmware_.Memory(Command::ReadConfigBlock)[0] = 0x55;
+    firmware_.FaultAt(0, {.silent = true});
+    Bytes block(1, 0);
+    EXPECT_EQ(channel_.ReadConfigBlock(block, 0), kResultNoReply);
+    // The answer to that request turns up after the channel gave up on it.
+    cable_->PushInput(ReplyTo(0x05, 1, 0, 0x99));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(channel_.ReadConfigBlock(block, 0), kResultSuccess);
+        EXPECT_EQ(block[0], 0x55) << "request " << i << " got a stale reply";
+    }
+}
+
+TEST_F(ChannelTest, AReplyCountsOnlyWhenItEchoesLengthAndOffset) {
+    const Bytes data = Pattern(4);
+    std::copy(data.begin(), data.end(), firmware_.Memory(Command::ReadConfigBlock).begin() + 40);
+    // A reply of the same command for another block comes in ahead of the real one.
+    firmware_.FaultAt(0, {.extraBefore = {ReplyTo(0x05, 1, 0, 0x99)}});
+    Bytes block(4, 0);
+    EXPECT_EQ(channel_.ReadConfigBlock(block, 40), kResultSuccess);
+    EXPECT_EQ(block, data);
+    firmware_.FaultAt(1, {.extraBefore = {ReplyTo(0x05, 1, 0, 0x99), ReplyTo(0x05, 4, 0, 0x98)}});
+    EXPECT_EQ(channel_.ReadConfigBlock(block, 40), kResultNoEcho);
+}
+
+TEST_F(ChannelTest, AnUnansweredFrameIsWaitedForOnce) {
+    for (const bool receiver : {false, true}) {
+        SCOPED_TRACE(receiver ? "receiver" : "cable");
+        receiver ? UseReceiver() : UseCable();
+        VirtualHidDevice& route = receiver ? *dongle_ : *cable_;
+        firmware_.FaultAt(firmware_.Frames(), {.silent = true});
+        const std::size_t reads = route.ReadCount();
+        EXPECT_EQ(channel_.BeginSession(), kResultNoReply);
+        EXPECT_EQ(route.ReadCount(), reads + 1);  // one timeout, not two
+        EXPECT_EQ(channel_.BeginSession(), kResultSuccess);
+    }
+}
+
+TEST_F(ChannelTest, TransfersPastTheSixteenBitOffsetsAreRefused) {
+    // Group 128 of 512 bytes would start at 65536, which the wire would carry as 0.
+    EXPECT_EQ(channel_.WriteKeyColors(Bytes(512, 0x11), 128, 512), kResultOutOfRange);
+    EXPECT_EQ(channel_.WriteConfigBlock(Pattern(100), 65500), kResultOutOfRange);
+    Bytes colours(10);
+    EXPECT_EQ(channel_.ReadKeyColors(colours, 0xFFFF, 1), kResultOutOfRange);
+    std::array<std::uint8_t, 6> status{};
+    EXPECT_EQ(channel_.ReadPowerStatus(status, 6, 65534), kResultOutOfRange);
+    EXPECT_TRUE(CableFrames().empty());
+    // Ending exactly at 65536 is still a transfer (which this firmware refuses by its size).
+    EXPECT_EQ(channel_.WriteConfigBlock(Pattern(36), 65500), kResultRefusedFE);
+    EXPECT_EQ(CableFrames(), (std::vector<FrameSummary>{{0x06, 36, 65500}}));
+}
+
 TEST_F(ChannelTest, AShortReplyCarriesNoData) {
     firmware_.Memory(Command::ReadConfigBlock)[0] = 0x55;
     firmware_.FaultAt(0, {.cut = 8});
     Bytes block(4, 0);
-    EXPECT_EQ(channel_.ReadConfigBlock(block, 0), kResultNotOpen);
+    EXPECT_EQ(channel_.ReadConfigBlock(block, 0), kResultShortReply);
     EXPECT_EQ(block, Bytes(4, 0));
     // For a write the header and status are the whole answer.
     firmware_.FaultAt(1, {.cut = 8});
     EXPECT_EQ(channel_.WriteConfigBlock(block, 0), kResultSuccess);
     firmware_.FaultAt(2, {.cut = 5});
-    EXPECT_EQ(channel_.BeginSession(), kResultNotOpen);
+    EXPECT_EQ(channel_.BeginSession(), kResultShortReply);
 }
 
 TEST_F(ChannelTest, NotOpenOrFailedWrite) {

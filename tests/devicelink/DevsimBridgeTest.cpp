@@ -14,9 +14,10 @@
 #include "devicelink/DeviceCapture.h"
 #include "devicelink/DeviceChannel.h"
 #include "devsim/Simulator.h"
+#include "platform/UniqueFd.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
-#include "platform/hid/UniqueFd.h"
+#include "platform/hid/FdHidHandle.h"
 
 namespace korvan::devicelink {
 namespace {
@@ -251,7 +252,7 @@ TEST_P(DevsimRoutes, RefusalsComeBackAsTheirCodes) {
     EXPECT_EQ(channel.BeginSession(), kResultRefusedFF);
     sim_.InjectFault({devsim::FaultKind::Short});
     Bytes block(20);
-    EXPECT_EQ(channel.ReadConfigBlock(block, 0), kResultNotOpen);
+    EXPECT_EQ(channel.ReadConfigBlock(block, 0), kResultShortReply);
     EXPECT_EQ(channel.BeginSession(), kResultSuccess);
 }
 
@@ -341,8 +342,7 @@ class ChildProcess {
         std::string seen;
         char buffer[256];
         while (seen.find(text) == std::string::npos) {
-            if (platform::WaitForFd(output_.Get(), POLLIN, never, until) !=
-                platform::IoStatus::Ok)
+            if (platform::WaitForFd(output_.Get(), POLLIN, never, until) != platform::IoStatus::Ok)
                 return false;
             const ssize_t n = ::read(output_.Get(), buffer, sizeof buffer);
             if (n <= 0) return false;
@@ -370,7 +370,9 @@ TEST(DevsimProcess, FoundAndDrivenAsASeparateProgram) {
     auto backend = std::make_shared<platform::DevsimBridgeBackend>(bridge);
     InterfaceTable table;
     struct : ICaptureSink {
-        void Send(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+        bool Send(std::uint32_t, std::uintptr_t, std::intptr_t, platform::Event&) override {
+            return true;
+        }
         void Post(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
     } sink;
     DeviceCapture capture(table, sink, 0xC000, backend);

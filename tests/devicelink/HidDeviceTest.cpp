@@ -71,6 +71,28 @@ TEST(HidDevicePath, MarkersAreReadWithoutRegardToCase) {
     }
 }
 
+TEST(DevicePath, MarkersAreReadOnlyInTheInterfacePart) {
+    const struct {
+        const char* path;
+        platform::PathIds ids;
+    } cases[] = {
+        // "david_k" holds "vid_" and must not hide the vendor.
+        {"devsim:/run/user/1000/david_k/hid#vid_320f&pid_5055&mi_01&col04", {0x320F, 0x5055, 1, 4}},
+        {"/tmp/x&mi_07&col09/hid#vid_320f&pid_1004", {0x320F, 0x1004, 0, 0}},
+        {"/home/a/pid_77/hid#VID_0C76&PID_1630&MI_03", {0x0C76, 0x1630, 3, 0}},
+        {"\\\\?\\HID#VID_320F&PID_5088&MI_01&COL03#7&1&0&0000#{4d1e55b2}", {0x320F, 0x5088, 1, 3}},
+        {"/dev/hidraw3#hid#vid_320f&pid_50ef&mi_01&col02", {0x320F, 0x50EF, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const platform::PathIds ids = platform::ParsePathIds(c.path);
+        EXPECT_EQ(ids.vendorId, c.ids.vendorId);
+        EXPECT_EQ(ids.productId, c.ids.productId);
+        EXPECT_EQ(ids.interfaceNumber, c.ids.interfaceNumber);
+        EXPECT_EQ(ids.collectionNumber, c.ids.collectionNumber);
+    }
+}
+
 TEST(HidDevice, EnumerationGrowsPastEightAndSkipsNothing) {
     auto backend = std::make_shared<VirtualHidBackend>();
     std::vector<std::string> expected;
@@ -115,21 +137,39 @@ TEST_F(HidDeviceOnCommandCollection, OpenFillsCapabilitiesBuffersAndTables) {
     EXPECT_FALSE(hid.Open(std::string(300, 'x'), true, true, true, false));  // too long a path
 }
 
-TEST(HidDevice, OpenRefusesADescriptorThatClaimsTooManyValues) {
+// Descriptors of a few KiB that ask for tables no device needs.
+std::vector<std::pair<const char*, Bytes>> GreedyDescriptors() {
     // Two reports of 40000 one-byte values each: 80000 value usages.
-    const Bytes lying = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x19,
-                         0x00, 0x2A, 0x40, 0x9C, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
-                         0x08, 0x96, 0x40, 0x9C, 0x81, 0x02, 0x85, 0x02, 0x19, 0x00,
-                         0x2A, 0x40, 0x9C, 0x96, 0x40, 0x9C, 0x81, 0x02, 0xC0};
-    auto backend = std::make_shared<VirtualHidBackend>();
-    auto device = std::make_shared<VirtualHidDevice>("hid#vid_320f&pid_5055&mi_01",
-                                                     HidAttributes{0x320F, 0x5055, 1}, lying);
-    ASSERT_NE(device->Collection(), nullptr);
-    backend->Add(device);
-    HidDevice hid(backend);
-    EXPECT_FALSE(hid.Open(device->Path(), true, true, true, false));
-    EXPECT_FALSE(hid.IsOpen());
-    EXPECT_TRUE(hid.inputBuffer().empty());
+    const Bytes values = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x19,
+                          0x00, 0x2A, 0x40, 0x9C, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
+                          0x08, 0x96, 0x40, 0x9C, 0x81, 0x02, 0x85, 0x02, 0x19, 0x00,
+                          0x2A, 0x40, 0x9C, 0x96, 0x40, 0x9C, 0x81, 0x02, 0xC0};
+    // One array of 32768 selectors over three full usage ranges: 98304 usages to track.
+    Bytes arrays = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x75, 0x08,
+                    0x96, 0x00, 0x80, 0x15, 0x00, 0x27, 0xFF, 0xFF, 0x00, 0x00};
+    for (int i = 0; i < 3; ++i) arrays.insert(arrays.end(), {0x19, 0x00, 0x2A, 0xFF, 0xFF});
+    arrays.insert(arrays.end(), {0x81, 0x00, 0xC0});
+    // One array item with 5000 usages: 5000 button capabilities.
+    Bytes buttons = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01,
+                     0x75, 0x08, 0x95, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00};
+    for (int i = 0; i < 5000; ++i) buttons.insert(buttons.end(), {0x09, 0x01});
+    buttons.insert(buttons.end(), {0x81, 0x00, 0xC0});
+    return {{"values", values}, {"array usages", arrays}, {"button items", buttons}};
+}
+
+TEST(HidDevice, OpenRefusesDescriptorsThatAskForHugeTables) {
+    for (const auto& [name, descriptor] : GreedyDescriptors()) {
+        SCOPED_TRACE(name);
+        auto backend = std::make_shared<VirtualHidBackend>();
+        auto device = std::make_shared<VirtualHidDevice>(
+            "hid#vid_320f&pid_5055&mi_01", HidAttributes{0x320F, 0x5055, 1}, descriptor);
+        ASSERT_NE(device->Collection(), nullptr);
+        backend->Add(device);
+        HidDevice hid(backend);
+        EXPECT_FALSE(hid.Open(device->Path(), true, true, true, false));
+        EXPECT_FALSE(hid.IsOpen());
+        EXPECT_TRUE(hid.inputBuffer().empty());
+    }
 }
 
 TEST(HidDevice, ExclusiveOpenSharesForReadingOnly) {
@@ -177,6 +217,21 @@ TEST_F(HidDeviceOnCommandCollection, CloseWakesAReadWithoutTimeLimit) {
     EXPECT_EQ(hid.Read(hid.inputBuffer().data(), 64, transferred, 1000ms), 1);
 }
 
+TEST_F(HidDeviceOnCommandCollection, DestroyedWhileAReaderIsStillLeaving) {
+    // The reader must be done with the record (its condition variable too) by the time the
+    // destructor sees no transfer; a thread sanitizer reports it otherwise.
+    auto record = std::make_unique<HidDevice>(backend);
+    ASSERT_TRUE(record->Open(device->Path(), true, true, true, false));
+    auto reader = std::async(std::launch::async, [&hid = *record] {
+        std::uint8_t buffer[64];
+        std::size_t transferred = 0;
+        return hid.Read(buffer, sizeof buffer, transferred, std::nullopt);
+    });
+    while (!record->readPending()) std::this_thread::yield();
+    record.reset();
+    EXPECT_EQ(reader.get(), 0);
+}
+
 TEST_F(HidDeviceOnCommandCollection, UnplugFailsTransfersAndTheExistenceCheck) {
     ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
     auto reader = StartUnlimitedRead();
@@ -189,6 +244,20 @@ TEST_F(HidDeviceOnCommandCollection, UnplugFailsTransfersAndTheExistenceCheck) {
     EXPECT_EQ(hid.Write(frame.data(), frame.size(), transferred, 100ms), 0);
     EXPECT_FALSE(hid.Exists(device->Path()));
     EXPECT_FALSE(hid.Open(device->Path(), true, false, true, false));
+}
+
+TEST_F(HidDeviceOnCommandCollection, AReplugIsAnotherAttachment) {
+    ASSERT_TRUE(hid.Open(device->Path(), true, true, true, false));
+    const auto before = hid.identity();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->path, device->Path());
+    EXPECT_TRUE(hid.Exists(*before));
+    device->Unplug();
+    device->Plug();
+    EXPECT_TRUE(hid.Exists(device->Path()));
+    EXPECT_FALSE(hid.Exists(*before));
+    hid.Close();
+    EXPECT_FALSE(hid.identity());
 }
 
 TEST_F(HidDeviceOnCommandCollection, WriteRefusesAReportTheCollectionDoesNotHave) {

@@ -11,7 +11,8 @@
 #include <future>
 
 #include "TestDevices.h"
-#include "platform/hid/UniqueFd.h"
+#include "platform/UniqueFd.h"
+#include "platform/hid/BlockingWriter.h"
 
 namespace korvan::platform {
 namespace {
@@ -71,6 +72,7 @@ class FakeSysfs {
     void RemoveNode(int n) {
         const std::string node = "hidraw" + std::to_string(n);
         fs::remove(Sys() / "class" / "hidraw" / node);
+        fs::remove_all(Sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + std::to_string(n)));
         fs::remove(Dev() / node);
     }
 
@@ -129,6 +131,44 @@ TEST(HidrawBackend, NodesAreReadOnlyWhenTheyChange) {
     EXPECT_EQ(backend.Open(path, {true, true, false}), nullptr);
 }
 
+TEST(HidrawBackend, AReplugUnderTheSameNameIsAnotherInstance) {
+    FakeSysfs sysfs;
+    sysfs.AddNode(0, 0x320F, 0x5055, 1, devicelink::testing::kVendorInterface);
+    HidrawBackend backend(sysfs.Sys(), sysfs.Dev());
+    const std::string path = (*backend.Enumerate())[3];
+    const auto handle = backend.Open(path, {true, true, false});
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(backend.Instance(path), handle->Instance());
+    // The same device comes back as hidraw0; the open handle still holds the old node.
+    sysfs.RemoveNode(0);
+    sysfs.AddNode(0, 0x320F, 0x5055, 1, devicelink::testing::kVendorInterface);
+    ASSERT_TRUE(backend.Instance(path));
+    EXPECT_NE(backend.Instance(path), handle->Instance());
+}
+
+TEST(BlockingWriter, AWriteStuckInTheKernelKeepsToItsDeadlineAndCancel) {
+    // Stands in for a hidraw write(2), which blocks until the device takes the report.
+    Event release(ResetMode::Manual);
+    std::mutex mutex;
+    std::vector<std::uint8_t> written;
+    BlockingWriter writer([&](std::span<const std::uint8_t> bytes, Event& stop) {
+        Event::WaitAny({&release, &stop});
+        std::lock_guard lock(mutex);
+        written.push_back(bytes[0]);
+        return IoStatus::Ok;
+    });
+    Event cancel;
+    const std::uint8_t first[] = {1}, second[] = {2}, third[] = {3};
+    EXPECT_EQ(writer.Write(first, DeadlineAfter(50ms), cancel), IoStatus::TimedOut);
+    // The first write is still in progress: the next one waits for it, and can be cancelled.
+    cancel.Set();
+    EXPECT_EQ(writer.Write(second, std::nullopt, cancel), IoStatus::Cancelled);
+    release.Set();
+    EXPECT_EQ(writer.Write(third, DeadlineAfter(5s), cancel), IoStatus::Ok);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(written, (std::vector<std::uint8_t>{1, 3}));  // in order, the cancelled one never
+}
+
 TEST(HidrawBackend, ReadsKeepTheirCollectionsReportsAndWakeOnCancel) {
     FakeSysfs sysfs;
     sysfs.AddNode(0, 0x320F, 0x5055, 1, devicelink::testing::kVendorInterface);
@@ -153,6 +193,10 @@ TEST(HidrawBackend, ReadsKeepTheirCollectionsReportsAndWakeOnCancel) {
     ASSERT_EQ(events->Read(buffer, transferred, 1000ms, cancel), IoStatus::Ok);
     EXPECT_EQ(transferred, 3u);
     EXPECT_EQ(buffer[2], 0x04);
+    // Reports already waiting can be dropped without blocking.
+    ASSERT_EQ(::write(device.Get(), code, sizeof code), 3);
+    events->DiscardInput();
+    EXPECT_EQ(events->Read(buffer, transferred, 50ms, cancel), IoStatus::TimedOut);
 
     auto blocked = std::async(std::launch::async, [&] {
         std::size_t n = 0;

@@ -21,11 +21,6 @@ bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
 
 }  // namespace
 
-void UniqueFd::Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 UniqueFd ListenSeqPacket(const std::filesystem::path& path, std::string* error) {
     const auto fail = [&](const std::string& what) {
         if (error) *error = what + " " + path.string() + ": " + std::strerror(errno);

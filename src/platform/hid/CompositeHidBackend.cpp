@@ -36,9 +36,9 @@ std::unique_ptr<IHidHandle> CompositeHidBackend::Open(const std::string& path, O
     return owner ? owner->Open(path, access) : nullptr;
 }
 
-bool CompositeHidBackend::Exists(const std::string& path) {
+std::optional<std::uint64_t> CompositeHidBackend::Instance(const std::string& path) {
     IHidBackend* owner = OwnerOf(path);
-    return owner && owner->Exists(path);
+    return owner ? owner->Instance(path) : std::nullopt;
 }
 
 std::optional<HidInterfaceInfo> CompositeHidBackend::Describe(const std::string& path) {

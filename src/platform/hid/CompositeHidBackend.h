@@ -16,7 +16,7 @@ class CompositeHidBackend final : public IHidBackend {
     std::optional<std::vector<std::string>> Enumerate() override;
     bool Owns(std::string_view path) const override;
     std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) override;
-    bool Exists(const std::string& path) override;
+    std::optional<std::uint64_t> Instance(const std::string& path) override;
     std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
 
   private:

@@ -6,12 +6,27 @@
 
 namespace korvan::platform {
 
-std::uint32_t PathNumber(std::string_view path, std::string_view marker) {
+namespace {
+
+bool SameLetter(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+}
+
+}  // namespace
+
+std::string_view InterfacePart(std::string_view path) {
+    constexpr std::string_view kStart = "hid#";
     const auto it =
-        std::search(path.begin(), path.end(), marker.begin(), marker.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) ==
-                   std::tolower(static_cast<unsigned char>(b));
-        });
+        std::find_end(path.begin(), path.end(), kStart.begin(), kStart.end(), SameLetter);
+    if (it == path.end()) return path;
+    return path.substr(static_cast<std::size_t>(it - path.begin()));
+}
+
+std::uint32_t PathNumber(std::string_view fullPath, std::string_view marker) {
+    // Folders in front of the interface part may hold anything, "david_k" among them.
+    const std::string_view path = InterfacePart(fullPath);
+    const auto it = std::search(path.begin(), path.end(), marker.begin(), marker.end(), SameLetter);
     if (it == path.end()) return 0;
     std::uint32_t value = 0;
     for (auto p = it + static_cast<std::ptrdiff_t>(marker.size()); p != path.end(); ++p) {

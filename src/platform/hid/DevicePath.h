@@ -9,8 +9,12 @@
 
 namespace korvan::platform {
 
-// The hexadecimal number after the first occurrence of `marker` (matched without regard to
-// case); 0 when the marker is absent or no digit follows.
+// The interface part of a path: from its last "hid#" (matched without regard to case) on; the
+// whole path when it has none.
+std::string_view InterfacePart(std::string_view path);
+
+// The hexadecimal number after the first occurrence of `marker` in the interface part (matched
+// without regard to case); 0 when the marker is absent or no digit follows.
 std::uint32_t PathNumber(std::string_view path, std::string_view marker);
 
 struct PathIds {

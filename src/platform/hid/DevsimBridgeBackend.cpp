@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/hid/DevicePath.h"
-#include "platform/hid/UniqueFd.h"
+#include "platform/hid/FdHidHandle.h"
 
 #include <poll.h>
 
@@ -118,53 +118,32 @@ std::optional<Greeting> Greet(int fd) {
     return g;
 }
 
-class BridgeHandle final : public IHidHandle {
+// A bridge socket carries 'I' messages with input reports and takes 'O' messages with output
+// reports; anything else coming in is passed over.
+class BridgeHandle final : public FdHidHandle {
   public:
-    BridgeHandle(UniqueFd fd, std::unique_ptr<ShareRegistry::Lease> lease, HidAttributes attributes,
-                 TopLevelCollection collection, OpenAccess access)
-        : fd_(std::move(fd)),
-          lease_(std::move(lease)),
-          attributes_(attributes),
-          collection_(std::move(collection)),
-          access_(access) {}
+    using FdHidHandle::FdHidHandle;
 
-    const HidAttributes& Attributes() const override { return attributes_; }
-    const TopLevelCollection& Collection() const override { return collection_; }
-
-    IoStatus Read(std::span<std::uint8_t> buffer, std::size_t& transferred,
-                  std::optional<std::chrono::milliseconds> timeout, Event& cancel) override {
-        transferred = 0;
-        if (!access_.read) return IoStatus::Failed;
-        const SteadyDeadline deadline = DeadlineAfter(timeout);
-        for (;;) {
-            if (const IoStatus s = Receive(fd_.Get(), message_, cancel, deadline);
-                s != IoStatus::Ok)
-                return s;
-            if (message_[0] != 'I') continue;
-            if (DeliverInputReport(collection_, std::span(message_).subspan(1), buffer,
-                                   transferred))
-                return IoStatus::Ok;
-        }
+  protected:
+    Received ReceiveOne(std::span<const std::uint8_t>& report) override {
+        message_.resize(kMaxMessage);
+        const ssize_t n = ::recv(Fd(), message_.data(), message_.size(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Received::Again;
+        if (n <= 0) return Received::Failed;  // the route was unplugged
+        if (message_[0] != 'I') return Received::Other;
+        report = std::span(message_).subspan(1, static_cast<std::size_t>(n) - 1);
+        return Received::Report;
     }
 
-    IoStatus Write(std::span<const std::uint8_t> report, std::size_t& transferred,
-                   std::optional<std::chrono::milliseconds> timeout, Event& cancel) override {
-        transferred = 0;
-        if (!access_.write) return IoStatus::Failed;
-        auto bytes = PrepareOutputReport(collection_, report);
-        if (!bytes) return IoStatus::Failed;
-        bytes->insert(bytes->begin(), 'O');
-        const IoStatus s = Send(fd_.Get(), *bytes, cancel, DeadlineAfter(timeout));
-        if (s == IoStatus::Ok) transferred = bytes->size() - 1;
-        return s;
+    IoStatus SendReport(std::span<const std::uint8_t> report, SteadyDeadline deadline,
+                        Event& cancel) override {
+        std::vector<std::uint8_t> message(report.size() + 1);
+        message[0] = 'O';
+        std::copy(report.begin(), report.end(), message.begin() + 1);
+        return Send(Fd(), message, cancel, deadline);
     }
 
   private:
-    UniqueFd fd_;
-    std::unique_ptr<ShareRegistry::Lease> lease_;
-    HidAttributes attributes_;
-    TopLevelCollection collection_;
-    OpenAccess access_;
     std::vector<std::uint8_t> message_;
 };
 
@@ -246,14 +225,20 @@ std::unique_ptr<IHidHandle> DevsimBridgeBackend::Open(const std::string& path, O
     const TopLevelCollection* tlc =
         CollectionForPath(greeting->collections, socketPath.filename().string());
     if (!tlc) return nullptr;
+    // The socket file's inode names this plug of the route: a re-plug binds a new socket.
+    struct stat socketSt {};
+    if (::stat(socketPath.c_str(), &socketSt) != 0) return nullptr;
     return std::make_unique<BridgeHandle>(std::move(fd), std::move(lease), greeting->attributes,
-                                          *tlc, access);
+                                          *tlc, access,
+                                          static_cast<std::uint64_t>(socketSt.st_ino));
 }
 
-bool DevsimBridgeBackend::Exists(const std::string& path) {
+std::optional<std::uint64_t> DevsimBridgeBackend::Instance(const std::string& path) {
     const auto socketPath = SocketPath(path);
     struct stat st {};
-    return !socketPath.empty() && ::lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    if (socketPath.empty() || ::lstat(socketPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_ino);
 }
 
 std::optional<HidInterfaceInfo> DevsimBridgeBackend::Describe(const std::string& path) {

@@ -30,6 +30,13 @@ struct OpenAccess {
     bool exclusive = false;
 };
 
+// One attachment of an interface: its path and the backend's instance of it.
+struct InterfaceIdentity {
+    std::string path;
+    std::uint64_t instance = 0;
+    bool operator==(const InterfaceIdentity&) const = default;
+};
+
 struct HidInterfaceInfo {
     HidAttributes attributes;
     TopLevelCollection collection;
@@ -49,6 +56,11 @@ class IHidHandle {
     // collection's output report length.
     virtual IoStatus Write(std::span<const std::uint8_t> report, std::size_t& transferred,
                            std::optional<std::chrono::milliseconds> timeout, Event& cancel) = 0;
+    // Drops every input report already waiting, without blocking: a request sent after it is
+    // answered by nothing older than itself.
+    virtual void DiscardInput() = 0;
+    // Which attachment of the interface the handle was opened on (see IHidBackend::Instance).
+    virtual std::uint64_t Instance() const = 0;
 };
 
 class IHidBackend {
@@ -60,8 +72,11 @@ class IHidBackend {
     virtual bool Owns(std::string_view path) const = 0;
     // nullptr when the interface is gone, access is refused or its descriptor is unusable.
     virtual std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) = 0;
-    // Whether the interface is still attached (an open with no access rights).
-    virtual bool Exists(const std::string& path) = 0;
+    // Which attachment of the interface is there now (the existence check): nullopt when it is
+    // gone. A re-plug under the same path yields another value (for node-backed interfaces the
+    // inode), so a dead handle is never taken for a live one.
+    virtual std::optional<std::uint64_t> Instance(const std::string& path) = 0;
+    bool Exists(const std::string& path) { return Instance(path).has_value(); }
     // Attributes and capabilities without opening the interface for transfers (listings).
     virtual std::optional<HidInterfaceInfo> Describe(const std::string& path) = 0;
 };

@@ -12,8 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/hid/BlockingWriter.h"
 #include "platform/hid/DevicePath.h"
-#include "platform/hid/UniqueFd.h"
+#include "platform/hid/FdHidHandle.h"
 
 #include <poll.h>
 
@@ -74,70 +75,56 @@ std::string NodeName(std::string_view path, const std::filesystem::path& devRoot
     return name;
 }
 
-class HidrawHandle final : public IHidHandle {
+// Reports of a hidraw node, filtered to one collection. Writes go through a writer thread: the
+// node's write(2) can block for the USB core's timeout (see BlockingWriter), so without it the
+// exchange lock could be held for 5 s by one write whatever the channel's timeout says.
+class HidrawHandle final : public FdHidHandle {
   public:
     HidrawHandle(UniqueFd fd, std::unique_ptr<ShareRegistry::Lease> lease, HidAttributes attributes,
-                 TopLevelCollection collection, bool numbered, OpenAccess access)
-        : fd_(std::move(fd)),
-          lease_(std::move(lease)),
-          attributes_(attributes),
-          collection_(std::move(collection)),
+                 TopLevelCollection collection, bool numbered, OpenAccess access,
+                 std::uint64_t instance)
+        : FdHidHandle(std::move(fd), std::move(lease), attributes, std::move(collection), access,
+                      instance),
           numbered_(numbered),
-          access_(access) {}
+          writer_([this](std::span<const std::uint8_t> bytes, Event& stop) {
+              return WriteNow(bytes, stop);
+          }) {}
 
-    const HidAttributes& Attributes() const override { return attributes_; }
-    const TopLevelCollection& Collection() const override { return collection_; }
-
-    IoStatus Read(std::span<std::uint8_t> buffer, std::size_t& transferred,
-                  std::optional<std::chrono::milliseconds> timeout, Event& cancel) override {
-        transferred = 0;
-        if (!access_.read) return IoStatus::Failed;
-        const SteadyDeadline deadline = DeadlineAfter(timeout);
-        for (;;) {
-            if (const IoStatus waited = WaitForFd(fd_.Get(), POLLIN, cancel, deadline);
-                waited != IoStatus::Ok)
-                return waited;
-            // Unnumbered reports come without an id byte: put the 0 in front as a HID read does.
-            std::uint8_t* into = numbered_ ? report_.data() : report_.data() + 1;
-            const ssize_t n = ::read(fd_.Get(), into, kMaxReport);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n <= 0) return IoStatus::Failed;  // device gone
-            report_[0] = numbered_ ? report_[0] : 0;
-            const auto size = static_cast<std::size_t>(n) + (numbered_ ? 0 : 1);
-            if (DeliverInputReport(collection_, std::span(report_.data(), size), buffer,
-                                   transferred))
-                return IoStatus::Ok;
-        }
+  protected:
+    Received ReceiveOne(std::span<const std::uint8_t>& report) override {
+        // Unnumbered reports come without an id byte: put the 0 in front as a HID read does.
+        std::uint8_t* into = numbered_ ? report_.data() : report_.data() + 1;
+        const ssize_t n = ::read(Fd(), into, kMaxReport);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Received::Again;
+        if (n <= 0) return Received::Failed;
+        if (!numbered_) report_[0] = 0;
+        report = std::span(report_.data(), static_cast<std::size_t>(n) + (numbered_ ? 0 : 1));
+        return Received::Report;
     }
 
-    IoStatus Write(std::span<const std::uint8_t> report, std::size_t& transferred,
-                   std::optional<std::chrono::milliseconds> timeout, Event& cancel) override {
-        transferred = 0;
-        if (!access_.write) return IoStatus::Failed;
-        const auto bytes = PrepareOutputReport(collection_, report);
-        if (!bytes) return IoStatus::Failed;
-        const SteadyDeadline deadline = DeadlineAfter(timeout);
-        for (;;) {
-            if (const IoStatus waited = WaitForFd(fd_.Get(), POLLOUT, cancel, deadline);
-                waited != IoStatus::Ok)
-                return waited;
-            const ssize_t n = ::write(fd_.Get(), bytes->data(), bytes->size());
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n < 0) return IoStatus::Failed;
-            transferred = static_cast<std::size_t>(n);
-            return IoStatus::Ok;
-        }
+    IoStatus SendReport(std::span<const std::uint8_t> report, SteadyDeadline deadline,
+                        Event& cancel) override {
+        return writer_.Write(report, deadline, cancel);
     }
 
   private:
-    UniqueFd fd_;
-    std::unique_ptr<ShareRegistry::Lease> lease_;
-    HidAttributes attributes_;
-    TopLevelCollection collection_;
+    // On the writer thread.
+    IoStatus WriteNow(std::span<const std::uint8_t> bytes, Event& stop) {
+        for (;;) {
+            const ssize_t n = ::write(Fd(), bytes.data(), bytes.size());
+            if (n >= 0) return IoStatus::Ok;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) return IoStatus::Failed;
+            if (WaitForFd(Fd(), POLLOUT, stop, std::nullopt) != IoStatus::Ok)
+                return IoStatus::Failed;
+        }
+    }
+
     bool numbered_;
-    OpenAccess access_;
     // Reused by every read: one thread reads a handle at a time.
     std::vector<std::uint8_t> report_ = std::vector<std::uint8_t>(kMaxReport + 1);
+    // Last member: destroyed first, so a write still running never outlives the descriptor.
+    BlockingWriter writer_;
 };
 
 bool AnyNumbered(const std::vector<TopLevelCollection>& collections) {
@@ -249,16 +236,17 @@ std::shared_ptr<const HidrawBackend::Node> HidrawBackend::CurrentNode(const std:
     return ReadNode(name, st.st_ino);
 }
 
-bool HidrawBackend::Exists(const std::string& path) {
+std::optional<std::uint64_t> HidrawBackend::Instance(const std::string& path) {
     const std::string name = NodeName(path, devRoot_);
-    if (name.empty()) return false;
+    if (name.empty()) return std::nullopt;
     const auto node = CurrentNode(name);
-    if (!node) return false;
+    if (!node) return std::nullopt;
     const PathIds ids = ParsePathIds(path);
     struct stat st {};
-    return node->attributes.vendorId == ids.vendorId &&
-           node->attributes.productId == ids.productId &&
-           ::stat((devRoot_ / name).c_str(), &st) == 0;
+    if (node->attributes.vendorId != ids.vendorId || node->attributes.productId != ids.productId ||
+        ::stat((devRoot_ / name).c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_ino);
 }
 
 std::optional<HidInterfaceInfo> HidrawBackend::Describe(const std::string& path) {
@@ -310,8 +298,11 @@ std::unique_ptr<IHidHandle> HidrawBackend::Open(const std::string& path, OpenAcc
     auto parsed = ParseReportDescriptor(descriptor);
     const TopLevelCollection* tlc = CollectionForPath(parsed.collections, path);
     if (!tlc) return nullptr;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) return nullptr;
     return std::make_unique<HidrawHandle>(std::move(fd), std::move(lease), attributes, *tlc,
-                                          AnyNumbered(parsed.collections), access);
+                                          AnyNumbered(parsed.collections), access,
+                                          static_cast<std::uint64_t>(st.st_ino));
 }
 
 }  // namespace korvan::platform

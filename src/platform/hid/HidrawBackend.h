@@ -4,6 +4,11 @@
 // collection: "<dev>/hidrawN#hid#vid_xxxx&pid_xxxx&mi_xx&colxx". A handle reads the node's reports
 // and keeps only its collection's report ids. The sysfs and /dev roots are injectable so tests run
 // on a fake tree. Enumeration re-reads a node only when its sysfs entry is new.
+// Writes: a node's write(2) blocks until the device has taken the report, up to the USB core's
+// 5 s timeout, whatever poll and O_NONBLOCK say. Each handle therefore writes on a thread of its
+// own (BlockingWriter): Write keeps to its timeout and cancel event, the next write waits for one
+// still running, and closing the handle waits for it (bounded by the kernel's timeout).
+// An interface's instance is its node's inode: a re-plug under the same name is another one.
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -21,7 +26,7 @@ class HidrawBackend final : public IHidBackend {
     std::optional<std::vector<std::string>> Enumerate() override;
     bool Owns(std::string_view path) const override;
     std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) override;
-    bool Exists(const std::string& path) override;
+    std::optional<std::uint64_t> Instance(const std::string& path) override;
     std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
 
     // How many nodes were read from sysfs since construction (for tests of the change check).

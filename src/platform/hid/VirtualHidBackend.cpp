@@ -31,20 +31,31 @@ class VirtualHandle final : public IHidHandle {
   public:
     VirtualHandle(std::shared_ptr<VirtualHidDevice> device,
                   std::shared_ptr<VirtualHidDevice::Queue> queue,
-                  std::unique_ptr<ShareRegistry::Lease> lease, OpenAccess access)
+                  std::unique_ptr<ShareRegistry::Lease> lease, OpenAccess access,
+                  std::uint64_t instance)
         : device_(std::move(device)),
           queue_(std::move(queue)),
           lease_(std::move(lease)),
-          access_(access) {}
+          access_(access),
+          instance_(instance) {}
     ~VirtualHandle() override { queue_->Kill(); }
 
     const HidAttributes& Attributes() const override { return device_->Attributes(); }
     const TopLevelCollection& Collection() const override { return *device_->Collection(); }
+    std::uint64_t Instance() const override { return instance_; }
+
+    void DiscardInput() override {
+        std::lock_guard lock(queue_->mutex);
+        auto& reports = queue_->reports;
+        while (!reports.empty() && reports.front().first <= Clock::now()) reports.pop_front();
+        if (reports.empty()) queue_->available.Reset();
+    }
 
     IoStatus Read(std::span<std::uint8_t> buffer, std::size_t& transferred,
                   std::optional<std::chrono::milliseconds> timeout, Event& cancel) override {
         transferred = 0;
         if (!access_.read) return IoStatus::Failed;
+        device_->CountRead();
         const auto deadline = timeout ? std::optional(Clock::now() + *timeout) : std::nullopt;
         for (;;) {
             std::optional<Clock::time_point> due;
@@ -99,6 +110,7 @@ class VirtualHandle final : public IHidHandle {
     std::shared_ptr<VirtualHidDevice::Queue> queue_;
     std::unique_ptr<ShareRegistry::Lease> lease_;
     OpenAccess access_;
+    std::uint64_t instance_;
 };
 
 VirtualHidDevice::VirtualHidDevice(std::string name, HidAttributes attributes,
@@ -147,7 +159,23 @@ void VirtualHidDevice::Unplug() {
 
 void VirtualHidDevice::Plug() {
     std::lock_guard lock(mutex_);
+    if (!plugged_) ++plugs_;
     plugged_ = true;
+}
+
+std::uint64_t VirtualHidDevice::Plugs() const {
+    std::lock_guard lock(mutex_);
+    return plugs_;
+}
+
+void VirtualHidDevice::CountRead() {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+}
+
+std::size_t VirtualHidDevice::ReadCount() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
 }
 
 bool VirtualHidDevice::Plugged() const {
@@ -265,13 +293,15 @@ std::unique_ptr<IHidHandle> VirtualHidBackend::Open(const std::string& path, Ope
     if (!lease) return nullptr;
     auto queue = device->Attach();
     if (!queue) return nullptr;
+    const std::uint64_t instance = device->Plugs();
     return std::make_unique<VirtualHandle>(std::move(device), std::move(queue), std::move(lease),
-                                           access);
+                                           access, instance);
 }
 
-bool VirtualHidBackend::Exists(const std::string& path) {
+std::optional<std::uint64_t> VirtualHidBackend::Instance(const std::string& path) {
     const auto device = Find(path);
-    return device && device->Plugged();
+    if (!device || !device->Plugged()) return std::nullopt;
+    return device->Plugs();
 }
 
 std::optional<HidInterfaceInfo> VirtualHidBackend::Describe(const std::string& path) {

@@ -38,8 +38,12 @@ class VirtualHidDevice {
     // An input report to every open handle, after the latency.
     void PushInput(Report report);
     void Unplug();
+    // Plugging in again is a new attachment: handles of the earlier one are not its instance.
     void Plug();
     bool Plugged() const;
+    std::uint64_t Plugs() const;
+    // How many reads handles of this device have started.
+    std::size_t ReadCount() const;
     // Writes fail at once / never complete (they end by timeout or cancellation).
     void SetWritesFail(bool fail);
     void SetWritesHang(bool hang);
@@ -54,6 +58,7 @@ class VirtualHidDevice {
     struct Queue;
 
     std::shared_ptr<Queue> Attach();
+    void CountRead();
     IoStatus Write(std::span<const std::uint8_t> report,
                    std::optional<std::chrono::milliseconds> timeout, Event& cancel,
                    const std::shared_ptr<Queue>& from);
@@ -65,6 +70,8 @@ class VirtualHidDevice {
     Responder responder_;
     std::chrono::microseconds latency_{0};
     bool plugged_ = true;
+    std::uint64_t plugs_ = 1;
+    std::size_t reads_ = 0;
     bool writesFail_ = false;
     bool writesHang_ = false;
     std::vector<Report> written_;
@@ -83,7 +90,7 @@ class VirtualHidBackend final : public IHidBackend {
     std::optional<std::vector<std::string>> Enumerate() override;
     bool Owns(std::string_view path) const override;
     std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) override;
-    bool Exists(const std::string& path) override;
+    std::optional<std::uint64_t> Instance(const std::string& path) override;
     std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
 
   private:
