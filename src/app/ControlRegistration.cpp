@@ -1,11 +1,19 @@
 #include "app/ControlRegistration.h"
 
+#include "app/DeviceOption.h"
+#include "app/DevicePower.h"
+#include "devices/DeviceKeyButton.h"
+
 namespace korvan::app {
 
-int RegisterCustomControls(skin::CControlFactory& /*factory*/) {
-    // No custom control class is written yet; the device and panel classes register here as
-    // they arrive (factory.Register<CDeviceOptionUI>("CDeviceOptionUI") and so on).
-    return 0;
+int RegisterCustomControls(skin::CControlFactory& factory) {
+    // Layouts name these classes by their element names; the device pages come from the
+    // device registry through the main window, not from here.
+    factory.Register<CDeviceOptionUI>(std::string(CDeviceOptionUI::kClassName));
+    factory.Register<CMpDevicePowerUI>(std::string(CMpDevicePowerUI::kClassName));
+    factory.Register<devices::CDeviceKeyButtonUI>(
+        std::string(devices::CDeviceKeyButtonUI::kClassName));
+    return 3;
 }
 
 }  // namespace korvan::app

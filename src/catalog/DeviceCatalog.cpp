@@ -21,6 +21,17 @@ constexpr bool FactsInProductOrder() {
 }
 static_assert(FactsInProductOrder(), "facts are indexed by product");
 
+constexpr bool DeviceIndicesArePlaces() {
+    std::array<bool, kProductCount> taken{};
+    for (const ProductFacts& facts : kProductFacts) {
+        const auto place = static_cast<std::size_t>(facts.deviceIndex);
+        if (place >= taken.size() || taken[place]) return false;
+        taken[place] = true;
+    }
+    return true;
+}
+static_assert(DeviceIndicesArePlaces(), "each product has its own place in the device table");
+
 }  // namespace
 
 std::optional<Product> ProductOfKind(InterfaceKind kind) {

@@ -80,14 +80,15 @@ struct ProductFacts {
     int lightModes;  // entries of the product's list in the shipped mode file
     FrameTiming frameTiming;
     std::string_view previewName;  // as the light viewer's command line names it
+    int deviceIndex;  // row of the device table: the tab's place in the device selector
 };
 
 inline constexpr std::array<ProductFacts, kProductCount> kProductFacts = {{
     {Product::Keyboard, "keyboard", 0x320F, 0x5055, InterfaceKind::Keyboard,
      InterfaceKind::KeyboardReceiver, "XML\\DeviceXml\\keyboarddevice.xml", 170, 170, true, 35,
-     FrameTiming::Keyboard, "keyboard"},
+     FrameTiming::Keyboard, "keyboard", 1},
     {Product::Mouse, "mouse", 0x320F, 0x50EF, InterfaceKind::Mouse, InterfaceKind::MouseReceiver,
-     "XML\\DeviceXml\\mousedevice.xml", 11, 15, true, 12, FrameTiming::Mouse, "mouse"},
+     "XML\\DeviceXml\\mousedevice.xml", 11, 15, true, 12, FrameTiming::Mouse, "mouse", 0},
     {Product::MousePad,
      "MousePad",
      0x320F,
@@ -100,7 +101,8 @@ inline constexpr std::array<ProductFacts, kProductCount> kProductFacts = {{
      false,
      9,
      FrameTiming::Pad,
-     "pad"},
+     "pad",
+     2},
     {Product::Headset,
      "HD",
      0x0C76,
@@ -113,7 +115,8 @@ inline constexpr std::array<ProductFacts, kProductCount> kProductFacts = {{
      false,
      9,
      FrameTiming::Pad,
-     "headset"},
+     "headset",
+     3},
 }};
 
 // Shared by every product's page.
