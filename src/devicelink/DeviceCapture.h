@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "devicelink/HidDevice.h"
 #include "devicelink/InterfaceTable.h"
@@ -49,6 +51,8 @@ class DeviceCapture {
     std::uint32_t firstPassMessage_;
     HidDevice probe_;
     bool firstPassPosted_ = false;
+    // Paths already reported as refused, so the log is not repeated every pass.
+    std::set<std::string> deniedReported_;
     platform::WorkerThread thread_;
 };
 

@@ -74,6 +74,8 @@ class HidDevice {
     bool IsOpen() const;
     // Whether an interface is still attached (an open with no access rights, closed at once).
     bool Exists(const std::string& path) const;
+    // Whether an attached interface refuses this user (missing udev rule, user not at the seat).
+    bool AccessDenied(const std::string& path) const;
 
     // Transfers: 1 on success, 0 otherwise. No timeout value means no limit.
     int Read(std::uint8_t* buffer, std::size_t length, std::size_t& transferred,

@@ -41,6 +41,11 @@ bool CompositeHidBackend::Exists(const std::string& path) {
     return owner && owner->Exists(path);
 }
 
+bool CompositeHidBackend::AccessDenied(const std::string& path) {
+    IHidBackend* owner = OwnerOf(path);
+    return owner && owner->AccessDenied(path);
+}
+
 std::optional<HidInterfaceInfo> CompositeHidBackend::Describe(const std::string& path) {
     IHidBackend* owner = OwnerOf(path);
     return owner ? owner->Describe(path) : std::nullopt;

@@ -62,6 +62,10 @@ class IHidBackend {
     virtual std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) = 0;
     // Whether the interface is still attached (an open with no access rights).
     virtual bool Exists(const std::string& path) = 0;
+    // True when the interface is attached but this user may not open it for reading and writing
+    // (the node's permissions refuse it), so a failed open can be told from a missing device.
+    // Backends without permissions never refuse.
+    virtual bool AccessDenied(const std::string& /*path*/) { return false; }
     // Attributes and capabilities without opening the interface for transfers (listings).
     virtual std::optional<HidInterfaceInfo> Describe(const std::string& path) = 0;
 };
