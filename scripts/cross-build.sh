@@ -36,7 +36,9 @@ fi
 
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
-cmake -S cmake/portable -B "$out/portable" -G Ninja \
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S cmake/portable -B "$out/portable" -G Ninja "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DKORVAN_MINGW_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out/portable" -j"$(nproc)"
