@@ -21,7 +21,7 @@ fail() { echo "package check: $*" >&2; exit 1; }
 desktop-file-validate packaging/linux/com.korvan.k7.desktop || fail "desktop entry does not validate"
 appstreamcli validate --no-net --explain packaging/linux/com.korvan.k7.metainfo.xml >/dev/null ||
     fail "metainfo does not validate: $(appstreamcli validate --no-net packaging/linux/com.korvan.k7.metainfo.xml)"
-lintian_out=$(lintian --fail-on error "$deb") ||
+lintian_out=$(lintian --fail-on error "$deb" 2>&1) ||
     fail "lintian: $lintian_out"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
@@ -56,6 +56,7 @@ bin="$work/root/usr/bin/korvan-k7"
 "$bin" --version | grep -q '^korvan-k7 ' || fail "--version"
 "$bin" --help | grep -q -- '--minimized' || fail "--help"
 mkdir -p "$work/home" "$work/run"
+touch "$work/started"
 chmod 700 "$work/run"
 HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/home/data" \
     XDG_CONFIG_HOME="$work/home/config" KORVAN_DEBUG=1 QT_QPA_PLATFORM=offscreen \
@@ -72,4 +73,6 @@ rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 0 ] || { tail -n 20 "$work/log" >&2; fail "program exited with $rc"; }
 ! grep -q 'did not load\|not created' "$work/log" || fail "program did not find its data"
+written=$(find "$work/root" -newer "$work/started" | head -n 5)
+[ -z "$written" ] || fail "program wrote into its install: $written"
 echo "package check: ok"
