@@ -11,7 +11,8 @@ sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
 
 if [ ! -f "$prefix/lib/pkgconfig/jsoncpp.pc" ]; then
-    if ! apt-cache showsrc libjsoncpp 2>/dev/null | grep -q '^Package: libjsoncpp'; then
+    known=$(apt-cache showsrc libjsoncpp 2>/dev/null || true)
+    if ! grep -q '^Package: libjsoncpp' <<<"$known"; then
         uris=$(grep -m1 '^URIs:' /etc/apt/sources.list.d/debian.sources 2>/dev/null | cut -d' ' -f2)
         suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
         printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
@@ -24,6 +25,7 @@ if [ ! -f "$prefix/lib/pkgconfig/jsoncpp.pc" ]; then
     mkdir -p "$out/jsoncpp-src"
     (cd "$out/jsoncpp-src" && apt-get source -qq libjsoncpp >/dev/null 2>&1)
     src=$(find "$out/jsoncpp-src" -mindepth 1 -maxdepth 1 -type d -name 'libjsoncpp-*')
+    [ -n "$src" ] || { echo "cross-build: apt-get source libjsoncpp failed" >&2; exit 1; }
     cmake -S "$src" -B "$out/jsoncpp-build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
