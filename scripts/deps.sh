@@ -9,6 +9,7 @@ packages=(
     xvfb xauth
     fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-wqy-microhei fonts-cantarell
     librsvg2-bin
+    lintian desktop-file-utils appstream g++-mingw-w64-x86-64-posix
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,4 +6,6 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh default
 QT_QPA_PLATFORM=offscreen ctest --preset default -j"$(nproc)"
+scripts/package.sh --check
+scripts/cross-build.sh
 scripts/fuzz.sh "${KORVAN_FUZZ_SECONDS:-20}"

@@ -59,8 +59,9 @@ int Application::Run() {
     DebugOutput("app: messages registered");
 
     BusMessenger messenger(env_.busFolder, kProductName);
-    mainWnd_ = std::make_unique<CMainWnd>(
-        ids, MainWndServices{.messenger = &messenger, .trayAvailable = env_.trayAvailable});
+    mainWnd_ = std::make_unique<CMainWnd>(ids, MainWndServices{.messenger = &messenger,
+                                                               .trayAvailable = env_.trayAvailable,
+                                                               .startHidden = env_.startHidden});
     if (mainWnd_->Create(0, CMainWnd::kTitle, kMainWindowStyle, 0, 0, 0, kMainWidth, kMainHeight) ==
         0) {
         DebugOutput("app: main window not created: " + mainWnd_->BuildError());

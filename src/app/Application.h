@@ -23,6 +23,8 @@ struct AppEnvironment {
     skin::IMessageLoop* loop = nullptr;
     IFontRegistry* fonts = nullptr;
     std::function<bool()> trayAvailable;
+    // Start hidden in the tray (when there is one).
+    bool startHidden = false;
 };
 
 class Application {

@@ -90,7 +90,7 @@ void CMainWnd::OnWindowInit() {
     // The application takes control of device lighting.
     Broadcast(kLightControlChangedMessage, 1, 1);
     UpdateNoDeviceNotice();
-    ShowWindow(true);
+    ShowWindow(!(services_.startHidden && TrayAvailable()));
     SetTimer(kPlaceTimer, 100);
     initialised_ = true;
 }

@@ -23,6 +23,8 @@ struct MainWndServices {
     // Whether the desktop shows tray icons; null means it does. Without a tray, closing the
     // window ends the program instead of hiding it where nobody could get it back.
     std::function<bool()> trayAvailable;
+    // Stay hidden in the tray after start-up; ignored without a tray.
+    bool startHidden = false;
 };
 
 class CMainWnd final : public skin::WindowImplBase {

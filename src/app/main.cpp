@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/MainWnd.h"
 #include "app/qt/QtFontRegistry.h"
 #include "app/qt/TerminationWatch.h"
@@ -29,6 +31,12 @@ QIcon ProgramIcon(const std::filesystem::path& skinFolder) {
 
 int main(int argc, char** argv) {
     using namespace korvan;
+    const app::CommandLine options = app::ParseCommandLine(argc, argv);
+    if (options.help || options.version) {
+        const std::string text = options.help ? app::UsageText("korvan-k7") : app::VersionText();
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
     app::TerminationWatch::BlockSignals();
     platform::InstallDebugSinkFromEnvironment();
 
@@ -53,7 +61,8 @@ int main(int argc, char** argv) {
         .busFolder = platform::DefaultBusFolder(),
         .loop = &loop,
         .fonts = &fonts,
-        .trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); }});
+        .trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+        .startHidden = options.minimized});
     app::TerminationWatch watch([&application] { application.RequestExit(); });
 
     const int code = application.Run();

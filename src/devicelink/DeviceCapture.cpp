@@ -35,7 +35,13 @@ bool DeviceCapture::Probe(const std::string& path) {
     const platform::PathIds ids = platform::ParsePathIds(path);
     if (!table_.WantsPath(ids.vendorId, ids.productId, ids.interfaceNumber, ids.collectionNumber))
         return true;
-    if (!probe_.Open(path, true, false, true, false)) return true;  // retried next pass
+    if (!probe_.Open(path, true, false, true, false)) {  // retried next pass
+        if (probe_.AccessDenied(path) && deniedReported_.insert(path).second) {
+            platform::DebugOutput("capture: no permission to open " + path +
+                                  " (udev rule missing or user not at the seat)");
+        }
+        return true;
+    }
     const HidAttributes& a = probe_.attributes();
     const HidCaps& c = probe_.caps();
     const auto identity = probe_.identity();

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "devicelink/HidDevice.h"
 #include "devicelink/InterfaceTable.h"
@@ -59,6 +61,8 @@ class DeviceCapture {
     // two passes is a loss and an arrival, not the same interface.
     std::array<std::optional<std::uint64_t>, kInterfaceCount> instances_{};
     bool firstPassPosted_ = false;
+    // Paths already reported as refused, so the log is not repeated every pass.
+    std::set<std::string> deniedReported_;
     platform::WorkerThread thread_;
 };
 

@@ -196,6 +196,10 @@ void HidDevice::DiscardInput() {
     EndTransfer();
 }
 
+bool HidDevice::AccessDenied(const std::string& path) const {
+    return backend_->AccessDenied(path);
+}
+
 int HidDevice::Read(std::uint8_t* buffer, std::size_t length, std::size_t& transferred,
                     std::optional<std::chrono::milliseconds> timeout) {
     transferred = 0;

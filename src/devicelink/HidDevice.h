@@ -81,6 +81,8 @@ class HidDevice {
     bool Exists(const platform::InterfaceIdentity& identity) const;
     // Path and attachment of the open interface; nullopt when closed.
     std::optional<platform::InterfaceIdentity> identity() const;
+    // Whether an attached interface refuses this user (missing udev rule, user not at the seat).
+    bool AccessDenied(const std::string& path) const;
 
     // Transfers: 1 on success, 0 otherwise. No timeout value means no limit.
     int Read(std::uint8_t* buffer, std::size_t length, std::size_t& transferred,

@@ -22,15 +22,18 @@ std::filesystem::path ExecutableFolder() {
     return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
-std::filesystem::path SystemFolders::ProgramData() const {
-    // Build tree: bin/ beside data/; install: data/ beside the program or share/korvan-k7/data.
-    const auto exe = ExecutableFolder();
-    for (const auto& candidate : {exe / "data", exe.parent_path() / "data",
-                                  exe.parent_path() / "share" / "korvan-k7" / "data"}) {
+std::filesystem::path ProgramDataFor(const std::filesystem::path& programFolder) {
+    const auto prefix = programFolder.parent_path();
+    for (const auto& candidate :
+         {programFolder / "data", prefix / "data", prefix / "share" / "korvan-k7"}) {
         std::error_code ec;
-        if (std::filesystem::is_directory(candidate, ec)) return candidate;
+        if (std::filesystem::is_directory(candidate / "skin", ec)) return candidate;
     }
-    return exe / "data";
+    return programFolder / "data";
+}
+
+std::filesystem::path SystemFolders::ProgramData() const {
+    return ProgramDataFor(ExecutableFolder());
 }
 
 std::filesystem::path SystemFolders::UserData() const {

@@ -43,6 +43,10 @@ class FixedFolders final : public IFolders {
 
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();
+// The shipped data folder for a program in this folder: "data" beside it or beside its folder
+// (the build tree), else "share/korvan-k7" beside its folder (an install: bin/ and share/ under
+// one prefix). The first one that exists; "data" beside the program when none does.
+std::filesystem::path ProgramDataFor(const std::filesystem::path& programFolder);
 // A device's user data folder (user data + name), created when missing, as every call expects.
 std::filesystem::path EnsureFolder(const std::filesystem::path& folder);
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/DebugLog.h"
+#include "platform/LocalTime.h"
 #include "storage/AtomicFile.h"
 
 namespace korvan::storage {
@@ -97,8 +98,7 @@ std::string JsonFileHelper::MakeTimeStampId(std::chrono::system_clock::time_poin
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = platform::LocalTime(seconds);
     char text[64];
     std::snprintf(text, sizeof text, "%d_%02d_%02d_%02d_%02d_%02d_%03d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,

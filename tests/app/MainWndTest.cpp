@@ -29,10 +29,11 @@ class MainWndTest : public test::SkinStateTest {
     }
 
     // Creates the window as the program does and lets its initialisation run.
-    void Open(bool trayAvailable = true) {
+    void Open(bool trayAvailable = true, bool startHidden = false) {
         window = std::make_unique<CMainWnd>(
             ids, MainWndServices{.messenger = &messenger,
-                                 .trayAvailable = [trayAvailable] { return trayAvailable; }});
+                                 .trayAvailable = [trayAvailable] { return trayAvailable; },
+                                 .startHidden = startHidden});
         ASSERT_NE(window->Create(0, CMainWnd::kTitle, 0x96CA0000, 0, 0, 0, 800, 572), 0u)
             << window->BuildError();
         window->CenterWindow();
@@ -84,6 +85,16 @@ TEST_F(MainWndTest, BuildsFromTheShippedSkinWithEveryNamedControl) {
     EXPECT_TRUE(window->Tray().IsVisible());
     EXPECT_EQ(window->Tray().GetIconId(), 107);
     EXPECT_EQ(window->Tray().GetTooltipText(), "KORVAN K7");
+}
+
+TEST_F(MainWndTest, MinimizedStartStaysInTheTrayAndShowsWithoutOne) {
+    Open(/*trayAvailable=*/true, /*startHidden=*/true);
+    loop.AdvanceBy(1000);  // the placement timers keep it hidden
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_TRUE(window->Tray().IsVisible());
+    window.reset();
+    Open(/*trayAvailable=*/false, /*startHidden=*/true);
+    EXPECT_TRUE(window->IsVisible()) << "nothing would bring it back";
 }
 
 TEST_F(MainWndTest, ShippedLanguagesTranslateEveryKeyOfTheMainWindow) {

@@ -201,6 +201,43 @@ TEST_F(CaptureTest, AStopEndsASendThatWaitsForTheStopper) {
     EXPECT_TRUE(debug.Contains("抓取设备线程设定退出"));
 }
 
+// Nodes that are there but refuse this user, as hidraw nodes do without the udev rule.
+class RefusingBackend final : public platform::IHidBackend {
+  public:
+    explicit RefusingBackend(std::shared_ptr<platform::IHidBackend> inner)
+        : inner_(std::move(inner)) {}
+    std::optional<std::vector<std::string>> Enumerate() override { return inner_->Enumerate(); }
+    bool Owns(std::string_view path) const override { return inner_->Owns(path); }
+    std::unique_ptr<platform::IHidHandle> Open(const std::string&, platform::OpenAccess) override {
+        return nullptr;
+    }
+    std::optional<std::uint64_t> Instance(const std::string& path) override {
+        return inner_->Instance(path);
+    }
+    bool AccessDenied(const std::string& path) override { return inner_->Exists(path); }
+    std::optional<platform::HidInterfaceInfo> Describe(const std::string& path) override {
+        return inner_->Describe(path);
+    }
+
+  private:
+    std::shared_ptr<platform::IHidBackend> inner_;
+};
+
+TEST_F(CaptureTest, ARefusedInterfaceIsReportedOnceAndLeftAbsent) {
+    platform::ScopedDebugCapture debug;
+    AddProduct(0x1004, testing::kVendorInterface);
+    InterfaceTable table;
+    RecordingSink sink{table};
+    DeviceCapture capture{table, sink, kFirstPass, std::make_shared<RefusingBackend>(backend_)};
+    ASSERT_TRUE(capture.Pass());
+    ASSERT_TRUE(capture.Pass());
+    EXPECT_EQ(sink.WaitFor(2, 0ms), (std::vector<Message>{{kFirstPass, 0, false}}));
+    EXPECT_FALSE(table.Slot(8).present);
+    // The pad's command and event collections, each once however many passes find them.
+    EXPECT_EQ(debug.Count("no permission to open"), 2u);
+    EXPECT_TRUE(debug.Contains("vid_320f&pid_1004&mi_01&col04"));
+}
+
 TEST_F(CaptureTest, AFailedEnumerationEndsTheLoop) {
     backend_->SetEnumerationFails(true);
     EXPECT_FALSE(capture_.Pass());

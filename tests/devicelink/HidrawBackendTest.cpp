@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,6 +70,12 @@ class FakeSysfs {
         fs::create_directory_symlink(hidDir / "hidraw" / node, Sys() / "class" / "hidraw" / node);
         ASSERT_EQ(::mkfifo((Dev() / node).c_str(), 0600), 0);
     }
+    // Lets other users walk the tree, as they can walk the real /sys and /dev.
+    void OpenToOthers() {
+        fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+    }
     void RemoveNode(int n) {
         const std::string node = "hidraw" + std::to_string(n);
         fs::remove(Sys() / "class" / "hidraw" / node);
@@ -106,6 +113,46 @@ TEST(HidrawBackend, ListsOnePathPerTopLevelCollection) {
     EXPECT_FALSE(backend.Exists(dev + "/hidraw0#hid#vid_320f&pid_9999&mi_01&col04"));
     EXPECT_FALSE(backend.Owns("devsim:/tmp/x/hid#vid_320f"));
     EXPECT_FALSE(backend.Owns("/etc/passwd#vid_320f"));  // only nodes under the /dev root
+}
+
+// Runs a check as a user who does not own the fake nodes: in a child process that drops to
+// "nobody" when the tests run as root (root passes every permission check), else directly.
+template <typename Check>
+int AsAnotherUser(Check check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST(HidrawBackend, TellsANodeThatRefusesTheUserFromAMissingOne) {
+    FakeSysfs sysfs;
+    sysfs.AddNode(0, 0x320F, 0x5055, 1, devicelink::testing::kVendorInterface);
+    sysfs.OpenToOthers();
+    HidrawBackend backend(sysfs.Sys(), sysfs.Dev());
+    const std::string path = (*backend.Enumerate())[3];
+    const std::string missing = sysfs.Dev().string() + "/hidraw7#hid#vid_320f&pid_5055&mi_01&col04";
+    const fs::path node = sysfs.Dev() / "hidraw0";
+    // Bits of the outcome: 1 denied, 2 refused to open, 4 the missing node denied.
+    auto outcome = [&] {
+        HidrawBackend fresh(sysfs.Sys(), sysfs.Dev());
+        if (!fresh.Enumerate()) return 64;
+        return (fresh.AccessDenied(path) ? 1 : 0) |
+               (fresh.Open(path, {true, true, false}) == nullptr ? 2 : 0) |
+               (fresh.AccessDenied(missing) ? 4 : 0);
+    };
+    fs::permissions(node, fs::perms::owner_read | fs::perms::owner_write);
+    if (::geteuid() != 0) fs::permissions(node, fs::perms::none);
+    EXPECT_EQ(AsAnotherUser(outcome), 1 | 2) << "no rule: present but refused";
+    fs::permissions(node, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                              fs::perms::others_write);
+    EXPECT_EQ(AsAnotherUser(outcome) & 1, 0) << "a node the user may open is not refused";
+    EXPECT_FALSE(backend.AccessDenied(missing));
 }
 
 TEST(HidrawBackend, NodesAreReadOnlyWhenTheyChange) {

@@ -110,7 +110,7 @@ TEST(StepFlash, LitHalvesStepAlongTheWheelAndDarkHalvesAreBlack) {
     EXPECT_EQ(counters.phase, 0);
 }
 
-TEST(StepFlashFourColours, ShowsTheFixedColourItLandsOnAtEachLitToggle) {
+TEST(StepFlashFourColours, EachFlashShowsTheNextOfTheFourColours) {
     ManualTickSource ticks(0);
     EffectCounters counters;
     std::array<LedColour, 1> leds{};
@@ -122,8 +122,7 @@ TEST(StepFlashFourColours, ShowsTheFixedColourItLandsOnAtEachLitToggle) {
         if (counters.blinkOn) lit.push_back({leds[0].red, leds[0].green, leds[0].blue});
     }
     ASSERT_EQ(lit.size(), 8U);
-    for (std::size_t i = 0; i < lit.size(); ++i)
-        EXPECT_EQ(lit[i], kFixedColours[(2 * i + 1) % 4]) << i;
+    for (std::size_t i = 0; i < lit.size(); ++i) EXPECT_EQ(lit[i], kFixedColours[(i + 1) % 4]) << i;
 }
 
 TEST(WholeDeviceSteps, StaticSpectrumAndOffFillEveryLed) {

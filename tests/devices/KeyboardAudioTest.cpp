@@ -6,6 +6,7 @@
 
 #include "TestSources.h"
 #include "devices/effects/KeyboardEffectEngine.h"
+#include "devices/effects/KeyboardTables.h"
 #include "devices/effects/Tables.h"
 
 namespace korvan::devices::effects {
@@ -103,9 +104,25 @@ TEST_F(KeyboardAudio, FallingPeakShowsItsOldColourInTheFrameThatLightsIt) {
     EXPECT_EQ(engine.Reactive(121), 0);
     Frame(All(0));
     EXPECT_EQ(Led(120), (LedColour{200, 100, 50, 255 * 210 >> 8})) << "no key above: it fades";
+}
+
+TEST_F(KeyboardAudio, FallingPeakAboveTheBottomRowIsKeptUntilItHasFallen) {
+    Start(4);
+    AudioLevels levels{};
+    levels[1] = 2000;  // column 0's peak appears at row 1, key 120; its bottom key stays dark
     Frame(levels);
-    EXPECT_EQ(engine.Reactive(120), 255) << "free again: the column's bottom key is dark";
-    EXPECT_EQ(Led(120), (LedColour{200, 100, 50, 255 * 165 >> 8}));
+    ASSERT_EQ(engine.Reactive(120), 255);
+    int frames = 0;
+    while (engine.Reactive(120) >= 10) {
+        Frame(levels);
+        ++frames;
+        ASSERT_LT(engine.Reactive(120), 255) << "relit while it still glows, frame " << frames;
+        ASSERT_LT(frames, 40);
+    }
+    EXPECT_GT(frames, 3);
+    Frame(levels);
+    EXPECT_EQ(engine.Reactive(120), 255) << "free again once the peak has fallen";
+    for (int r = 2; r < 6; ++r) EXPECT_EQ(engine.Reactive(GridKey(0, r)), 0) << r;
 }
 
 TEST_F(KeyboardAudio, RowBarsStayDarkAtSilence) {

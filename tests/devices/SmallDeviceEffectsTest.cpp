@@ -83,6 +83,97 @@ TEST(PadEffects, ZonedWaveLightsBothLedsOfAZoneAndSkipsZonesBeyondTheLeds) {
     EXPECT_EQ(pad.Reactive().Pattern()[6], 1);
 }
 
+// The flowing waves hold their colours while the LED where the wave enters glows, and turn in
+// the very frame its intensity has decayed to 0.
+struct FlowCase {
+    const char* name;
+    int mode;  // 5: the mouse's flowing wave, 6: the pad's and the headset's
+    PadKind kind;
+    std::size_t ledCount;
+    int direction;
+    int entryLed;
+    int entryColourStep;  // the entry's place in the colour ramp
+};
+
+template <typename Lights>
+void CheckHoldEndsWithTheEntryGlow(Lights& lights, const FlowCase& c) {
+    const LightRecord flow = MakeLight(c.mode, 4, 4, c.direction, 1);
+    const auto entry = static_cast<std::size_t>(c.entryLed);
+    int turns = 0;
+    int holds = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        const LedColour before = lights.LedColours()[entry];
+        lights.RunFrame(flow);
+        const LedColour shown = lights.LedColours()[entry];
+        if (lights.Reactive().Reactive(c.entryColourStep) == 0) {
+            ++turns;
+            const Rgb due = Wheel((lights.Phase() + 12 * c.entryColourStep) % kWheelTurn);
+            EXPECT_EQ((Rgb{shown.red, shown.green, shown.blue}), due) << c.name << " " << frame;
+        } else {
+            ++holds;
+            EXPECT_EQ((Rgb{shown.red, shown.green, shown.blue}),
+                      (Rgb{before.red, before.green, before.blue}))
+                << c.name << " " << frame;
+        }
+    }
+    EXPECT_GT(turns, 0) << c.name;
+    EXPECT_GT(holds, 0) << c.name;
+}
+
+TEST(FlowingWaves, ColoursTurnInTheFrameTheEntryGoesDark) {
+    const FlowCase cases[] = {
+        {"pad forward", 6, PadKind::MousePad, 15, 1, 0, 0},
+        {"pad backward", 6, PadKind::MousePad, 15, 0, 14, 14},
+        {"headset forward", 6, PadKind::Headset, 13, 1, 0, 0},
+        {"mouse forward", 5, PadKind::MousePad, 15, 1, 0, 0},
+        {"mouse backward", 5, PadKind::MousePad, 15, 0, 6, 6},
+    };
+    for (const FlowCase& c : cases) {
+        ManualTickSource ticks;
+        ScriptedRandom random;
+        if (c.mode == 5) {
+            MouseEffects mouse(c.ledCount, ticks, random);
+            CheckHoldEndsWithTheEntryGlow(mouse, c);
+        } else {
+            PadEffects pad(c.kind, c.ledCount, ticks, random);
+            CheckHoldEndsWithTheEntryGlow(pad, c);
+        }
+    }
+}
+
+TEST(PadEffects, FlowingWaveShowsTheTurningColourWhenLedZeroFallsFromOneToZero) {
+    ManualTickSource ticks;
+    ScriptedRandom random;
+    PadEffects pad(PadKind::MousePad, 15, ticks, random);
+    const LightRecord flow = MakeLight(6, 4, 4, 1, 1);
+    for (int frame = 0; frame < 17; ++frame) pad.RunFrame(flow);
+    EXPECT_EQ(pad.Reactive().Reactive(0), 1);
+    EXPECT_EQ(pad.LedColours()[0], (LedColour{255, 255, 255, 0})) << "still held";
+    pad.RunFrame(flow);  // frame 17
+    EXPECT_EQ(pad.Reactive().Reactive(0), 0);
+    EXPECT_EQ(pad.LedColours()[0], (LedColour{255, 99, 0, 0}));
+}
+
+TEST(PadEffects, ZonedWaveWithColourCyclingKeepsTurningInBothDirections) {
+    for (const int direction : {0, 1}) {
+        ManualTickSource ticks;
+        ScriptedRandom random;
+        PadEffects pad(PadKind::MousePad, 15, ticks, random);
+        const LightRecord zoned = MakeLight(7, 4, 4, direction, 1);
+        for (int frame = 0; frame < 100; ++frame) {
+            pad.RunFrame(zoned);
+            for (int k = 0; k < 7; ++k) {
+                const Rgb due = Wheel((pad.Phase() + 12 * k) % kWheelTurn);
+                for (const std::size_t led : {std::size_t(k + 1), std::size_t(14 - k)}) {
+                    const LedColour& shown = pad.LedColours()[led];
+                    EXPECT_EQ((Rgb{shown.red, shown.green, shown.blue}), due)
+                        << direction << " " << frame << " " << led;
+                }
+            }
+        }
+    }
+}
+
 TEST(PadEffects, FlowingWaveTriggersEverySecondFrame) {
     ManualTickSource ticks;
     ScriptedRandom random;

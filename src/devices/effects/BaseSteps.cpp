@@ -79,7 +79,8 @@ void StepFlash(EffectCounters& counters, const LightRecord& light, const TickSou
 
 void StepFlashFourColours(EffectCounters& counters, const LightRecord& light,
                           const TickSource& ticks, std::span<LedColour> leds) {
-    if (FlashToggle(counters, light, ticks)) counters.phase += 1;
+    // One colour per flash: the index moves on as a flash lights, not at its dark half too.
+    if (FlashToggle(counters, light, ticks) && counters.blinkOn) counters.phase += 1;
     if (counters.phase < 0 || counters.phase > 3) counters.phase = 0;
     if (!counters.blinkOn) {
         StepOff(leds);

@@ -125,6 +125,14 @@ bool Dark(const std::array<std::uint8_t, kKeyIndexCount>& values, int column, in
 
 }  // namespace
 
+bool KeyboardEffectEngine::ColumnDark(int column) const {
+    for (int r = 0; r < kGridRows; ++r) {
+        const int key = GridKey(column, r);
+        if (IsLitKey(key) && reactive_[static_cast<std::size_t>(key)] >= kDark) return false;
+    }
+    return true;
+}
+
 void KeyboardEffectEngine::AudioColumns(const LightRecord& light, const AudioLightRecord& audio,
                                         const AudioLevels& levels) {
     counters_.phase = Step(light.direction, kWheelTurn, counters_.phase, 1);
@@ -233,9 +241,8 @@ void KeyboardEffectEngine::AudioPeaks(const LightRecord& light, const AudioLight
     for (int c = 0; c < kGridColumns; ++c) {
         const auto band = static_cast<std::size_t>(Modulo(counters_.hue + c + 1, kAudioBands));
         const std::int64_t h = (BarWidth(levels[band]) + 100) * 6 / 600;
-        const std::uint8_t bottom = GridKey(c, kGridRows - 1);
-        if (bottom != kNoKey && reactive_[bottom] < kDark)
-            columnBusy_[static_cast<std::size_t>(c)] = false;
+        // A column stays busy until its peak has fallen, wherever the peak was lit.
+        if (ColumnDark(c)) columnBusy_[static_cast<std::size_t>(c)] = false;
         for (int r = 0; r < kGridRows; ++r) {
             const int key = GridKey(c, r);
             if (!IsLitKey(key)) continue;

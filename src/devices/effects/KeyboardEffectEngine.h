@@ -153,6 +153,8 @@ class KeyboardEffectEngine {
     void AudioRings(const LightRecord& light, const AudioLevels& levels);
     void AudioPeaks(const LightRecord& light, const AudioLightRecord& audio,
                     const AudioLevels& levels);
+    // True when no key of the grid column glows any more.
+    bool ColumnDark(int column) const;
     void AudioRowBars(const LightRecord& light, const AudioLightRecord& audio,
                       const AudioLevels& levels);
     void AudioZigZag(const LightRecord& light, const AudioLightRecord& audio,

@@ -126,11 +126,12 @@ void PadEffects::TriggerAndRotate(int direction, int length) {
 void PadEffects::FlowingWave(const LightRecord& light) {
     counters_.phase = Step(light.direction, kWheelTurn, counters_.phase, 1);
     TriggerAndRotate(light.direction, ReactiveState::kPatternLength);
+    for (std::size_t i = 0; i < count_; ++i)
+        reactive_.DecayReactive(static_cast<int>(i), light.lightMode);
     const int level = BrightnessLevel(light.brightness);
     const int entry = light.direction != 0 ? 0 : static_cast<int>(count_) - 1;
     const bool keep = light.colourful && reactive_.Reactive(entry) != 0;
     for (std::size_t i = 0; i < count_; ++i) {
-        reactive_.DecayReactive(static_cast<int>(i), light.lightMode);
         const Rgb colour = !light.colourful ? Chosen(light)
                            : keep
                                ? Shown(i)
@@ -140,19 +141,19 @@ void PadEffects::FlowingWave(const LightRecord& light) {
 }
 
 void PadEffects::ZonedWave(const LightRecord& light) {
+    constexpr int kZones = static_cast<int>(kPadZones.size());
     counters_.phase = Step(light.direction, kWheelTurn, counters_.phase, 1);
-    TriggerAndRotate(light.direction != 0 ? 0 : 1, static_cast<int>(kPadZones.size()) + 1);
+    TriggerAndRotate(light.direction != 0 ? 0 : 1, kZones + 1);
+    for (int k = 0; k < kZones; ++k) reactive_.DecayReactive(k, light.lightMode);
+    // No colour hold here: the wave comes round every 16 frames and a lit zone needs 18 to go
+    // dark, so a hold on the zone where it enters would never end.
     const int level = BrightnessLevel(light.brightness);
-    const int entry = light.direction != 0 ? 0 : static_cast<int>(count_) - 1;
-    const bool keep = light.colourful && reactive_.Reactive(entry) != 0;
-    for (std::size_t k = 0; k < kPadZones.size(); ++k) {
-        reactive_.DecayReactive(static_cast<int>(k), light.lightMode);
-        const int alpha = (level * reactive_.Reactive(static_cast<int>(k))) >> 8;
-        const Rgb wave = Wheel((counters_.phase + 12 * static_cast<int>(k)) % kWheelTurn);
-        for (const std::uint8_t led : kPadZones[k]) {
-            const Rgb colour = !light.colourful ? Chosen(light) : keep ? Shown(led) : wave;
+    for (int k = 0; k < kZones; ++k) {
+        const int alpha = (level * reactive_.Reactive(k)) >> 8;
+        const Rgb colour =
+            light.colourful ? Wheel((counters_.phase + 12 * k) % kWheelTurn) : Chosen(light);
+        for (const std::uint8_t led : kPadZones[static_cast<std::size_t>(k)])
             Put(led, colour, alpha);
-        }
     }
 }
 
@@ -224,11 +225,11 @@ void MouseEffects::FlowingWave(const LightRecord& light) {
     counters_.phase = Step(light.direction, kWheelTurn, counters_.phase, 1);
     reactive_.TriggerReactive();
     reactive_.RotateWave(light.direction);
+    for (int k = 0; k < kMouseColumnCount; ++k) reactive_.DecayReactive(k, light.lightMode);
     const int level = BrightnessLevel(light.brightness);
     const int entry = light.direction != 0 ? 0 : kMouseColumnCount - 1;
     const bool keep = light.colourful && reactive_.Reactive(entry) != 0;
     for (int k = 0; k < kMouseColumnCount; ++k) {
-        reactive_.DecayReactive(k, light.lightMode);
         const auto& column = kMouseColumns[static_cast<std::size_t>(k)];
         const Rgb colour = !light.colourful ? Chosen(light)
                            : keep           ? Shown(column[0])

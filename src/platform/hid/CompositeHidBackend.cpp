@@ -41,6 +41,11 @@ std::optional<std::uint64_t> CompositeHidBackend::Instance(const std::string& pa
     return owner ? owner->Instance(path) : std::nullopt;
 }
 
+bool CompositeHidBackend::AccessDenied(const std::string& path) {
+    IHidBackend* owner = OwnerOf(path);
+    return owner && owner->AccessDenied(path);
+}
+
 std::optional<HidInterfaceInfo> CompositeHidBackend::Describe(const std::string& path) {
     IHidBackend* owner = OwnerOf(path);
     return owner ? owner->Describe(path) : std::nullopt;

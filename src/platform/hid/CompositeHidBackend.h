@@ -17,6 +17,7 @@ class CompositeHidBackend final : public IHidBackend {
     bool Owns(std::string_view path) const override;
     std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) override;
     std::optional<std::uint64_t> Instance(const std::string& path) override;
+    bool AccessDenied(const std::string& path) override;
     std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
 
   private:

@@ -77,6 +77,10 @@ class IHidBackend {
     // inode), so a dead handle is never taken for a live one.
     virtual std::optional<std::uint64_t> Instance(const std::string& path) = 0;
     bool Exists(const std::string& path) { return Instance(path).has_value(); }
+    // True when the interface is attached but this user may not open it for reading and writing
+    // (the node's permissions refuse it), so a failed open can be told from a missing device.
+    // Backends without permissions never refuse.
+    virtual bool AccessDenied(const std::string& /*path*/) { return false; }
     // Attributes and capabilities without opening the interface for transfers (listings).
     virtual std::optional<HidInterfaceInfo> Describe(const std::string& path) = 0;
 };

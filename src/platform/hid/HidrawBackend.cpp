@@ -249,6 +249,13 @@ std::optional<std::uint64_t> HidrawBackend::Instance(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_ino);
 }
 
+bool HidrawBackend::AccessDenied(const std::string& path) {
+    if (!Exists(path)) return false;
+    // access() honours the ACL that udev's uaccess tag gives the user at the seat.
+    const std::string node = (devRoot_ / NodeName(path, devRoot_)).string();
+    return ::access(node.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
 std::optional<HidInterfaceInfo> HidrawBackend::Describe(const std::string& path) {
     const std::string name = NodeName(path, devRoot_);
     if (name.empty()) return std::nullopt;

@@ -27,6 +27,7 @@ class HidrawBackend final : public IHidBackend {
     bool Owns(std::string_view path) const override;
     std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) override;
     std::optional<std::uint64_t> Instance(const std::string& path) override;
+    bool AccessDenied(const std::string& path) override;
     std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
 
     // How many nodes were read from sysfs since construction (for tests of the change check).
