@@ -42,7 +42,7 @@ TEST_F(MacroLibraryTest, MissingOrBrokenListIsEmptyLibrary) {
 
 TEST_F(MacroLibraryTest, NewMacroNameIgnoresCaseAndIsSelected) {
     Seed({"macro_1", "MACRO_2"});
-    EXPECT_EQ(library.NewMacro(), "macro_3");
+    EXPECT_EQ(library.NewMacro().value, "macro_3");
     EXPECT_EQ(library.GetSelectedMacro(), 2);
     const Json::Value file = ListFile();
     EXPECT_EQ(file["MacroInfo"][2]["MacroName"].asString(), "macro_3");
@@ -54,10 +54,10 @@ TEST_F(MacroLibraryTest, NewMacroNameIgnoresCaseAndIsSelected) {
 
 TEST_F(MacroLibraryTest, FiftyMacrosAtMost) {
     Seed({});
-    for (int i = 0; i < MacroLibrary::kMaxMacros; ++i) ASSERT_FALSE(library.NewMacro().empty());
-    EXPECT_EQ(library.NewMacro(), "");
+    for (int i = 0; i < MacroLibrary::kMaxMacros; ++i) ASSERT_FALSE(library.NewMacro().value.empty());
+    EXPECT_EQ(library.NewMacro().result.Status(), StoreStatus::Refused);
     TempFolder outside;
-    EXPECT_EQ(library.ImportMacro(outside.Write("X.mac", "{}")), "");
+    EXPECT_EQ(library.ImportMacro(outside.Write("X.mac", "{}")).value, "");
     EXPECT_EQ(ListFile()["MacroInfo"].size(), 50u);
 }
 
@@ -65,12 +65,12 @@ TEST_F(MacroLibraryTest, ImportSuffixesPileUpAndBytesAreCopied) {
     Seed({"Combo", "Combo_1"});
     TempFolder outside;
     const std::string bytes = R"({"MacroName":"Other","Guid":"../x","Events":[{"Action":"down"}]})";
-    EXPECT_EQ(library.ImportMacro(outside.Write("Combo.mac", bytes)), "Combo_1_2");
+    EXPECT_EQ(library.ImportMacro(outside.Write("Combo.mac", bytes)).value, "Combo_1_2");
     EXPECT_EQ(library.GetSelectedMacro(), 2);
     const std::string id = library.Entries()[2].id;
     EXPECT_EQ(ReadFileBytes(device.Path() / (id + ".mac")), bytes);
     EXPECT_EQ(library.SelectedMacroEvents().size(), 1u);
-    EXPECT_EQ(library.ImportMacro(""), "");
+    EXPECT_EQ(library.ImportMacro("").result.Status(), StoreStatus::Refused);
     ASSERT_TRUE(library.ExportMacro(outside.Path() / "out.mac"));
     EXPECT_EQ(ReadFileBytes(outside.Path() / "out.mac"), bytes);
 }
@@ -94,9 +94,9 @@ TEST_F(MacroLibraryTest, RenameRules) {
 
 TEST_F(MacroLibraryTest, DeleteRemovesFileAndListEntry) {
     Seed({"A", "B", "C"});
-    EXPECT_EQ(library.DeleteMacro(), -1);
+    EXPECT_EQ(library.DeleteMacro().value, -1);
     library.SelectMacro(1);
-    EXPECT_EQ(library.DeleteMacro(), 1);
+    EXPECT_EQ(library.DeleteMacro().value, 1);
     EXPECT_FALSE(std::filesystem::exists(device.Path() / "m1.mac"));
     EXPECT_EQ(library.GetSelectedMacro(), 0);
     const Json::Value file = ListFile();
@@ -118,7 +118,7 @@ TEST_F(MacroLibraryTest, UnsafeGuidIsNeverFollowed) {
     EXPECT_FALSE(library.SaveMacro(rows));
     EXPECT_FALSE(library.ExportMacro(outside.Path() / "out.mac"));
     EXPECT_TRUE(library.SelectedMacroEvents().empty());
-    EXPECT_EQ(library.DeleteMacro(), 0);
+    EXPECT_EQ(library.DeleteMacro().value, 0);
     EXPECT_EQ(ReadFileBytes(victim), "keep");
 }
 
@@ -148,18 +148,34 @@ TEST(MacroEventTest, EncodeEvent) {
     struct Case {
         const char* event;
         std::array<std::uint8_t, 4> bytes;
+        const char* refusal;  // the field named when a value does not fit
     };
     const Case cases[] = {
-        {R"({"Action":"down","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x8A, 0x04}},
-        {R"({"Action":"up","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x0A, 0x04}},
-        {R"({"Action":"down","Button":1,"Type":1,"Delay":10})", {0x0A, 0x00, 0x81, 0x01}},
-        {R"({"Action":"up","Button":7,"Type":5,"Delay":65535})", {0xFF, 0xFF, 0x05, 0x07}},
-        {R"({"Action":5,"Button":"x","Type":[1]})", {0x00, 0x00, 0x00, 0x00}},
-        {"null", {0, 0, 0, 0}},
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x8A, 0x04}, ""},
+        {R"({"Action":"up","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x0A, 0x04}, ""},
+        {R"({"Action":"down","Button":1,"Type":1,"Delay":10})", {0x0A, 0x00, 0x81, 0x01}, ""},
+        {R"({"Action":"up","Button":255,"Type":127,"Delay":65535})", {0xFF, 0xFF, 0x7F, 0xFF}, ""},
+        {R"({"Action":5,"Button":"x","Type":[1]})", {0x00, 0x00, 0x00, 0x00}, ""},
+        {"null", {0, 0, 0, 0}, ""},
+        // Values that do not fit are refused, never cut down to some other value.
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":"70000"})", {}, "Delay 70000"},
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":"-5"})", {}, "Delay -5"},
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":65536})", {}, "Delay 65536"},
+        {R"({"Action":"down","Button":300,"Type":10,"Delay":"1"})", {}, "Button 300"},
+        {R"({"Action":"down","Button":-1,"Type":10,"Delay":"1"})", {}, "Button -1"},
+        {R"({"Action":"down","Button":4,"Type":128,"Delay":"1"})", {}, "Type 128"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MacroLibrary::EncodeEvent(JsonFileHelper::ParseText(c.event)), c.bytes)
-            << c.event;
+        SCOPED_TRACE(c.event);
+        const EncodedEvent encoded = MacroLibrary::EncodeEvent(JsonFileHelper::ParseText(c.event));
+        EXPECT_EQ(encoded.bytes, c.bytes);
+        if (*c.refusal) {
+            EXPECT_EQ(encoded.result.Status(), StoreStatus::Refused);
+            EXPECT_NE(encoded.result.Reason().find(c.refusal), std::string::npos)
+                << encoded.result.Reason();
+        } else {
+            EXPECT_TRUE(encoded.result) << encoded.result.Reason();
+        }
     }
 }
 

@@ -86,8 +86,9 @@ TEST_F(ProfileListTest, StoredSelectionOutOfRangeSelectsFirstWithoutGrowingTheLi
 
 TEST_F(ProfileListTest, NewProfileNameIgnoresCaseAndKeepsSelection) {
     Seed({"profile1", "Profile2"});
-    const auto added = list.NewProfile();
-    ASSERT_EQ(added, 2);
+    const Stored<int> added = list.NewProfile();
+    ASSERT_TRUE(added.result);
+    ASSERT_EQ(added.value, 2);
     EXPECT_EQ(list.Names()[2], "profile3");
     EXPECT_EQ(list.GetSelectedIndex(), 0);
     EXPECT_EQ(list.GetSelectedId(), "id0");
@@ -99,8 +100,8 @@ TEST_F(ProfileListTest, NewProfileNameIgnoresCaseAndKeepsSelection) {
 
 TEST_F(ProfileListTest, NewProfileStopsAtFifty) {
     Seed({"A"});
-    for (int i = 1; i < ProfileList::kMaxNewProfiles; ++i) ASSERT_TRUE(list.NewProfile());
-    EXPECT_FALSE(list.NewProfile());
+    for (int i = 1; i < ProfileList::kMaxNewProfiles; ++i) ASSERT_TRUE(list.NewProfile().result);
+    EXPECT_EQ(list.NewProfile().result.Status(), StoreStatus::Refused);
     EXPECT_EQ(list.Names().size(), 50u);
     EXPECT_EQ(ListFile()["profilelist"].size(), 50u);
     // Identifiers made in the same millisecond still name distinct files.
@@ -108,13 +109,13 @@ TEST_F(ProfileListTest, NewProfileStopsAtFifty) {
     const Json::Value file = ListFile();
     for (const Json::Value& e : file["profilelist"]) ids.insert(e["profileUUID"].asString());
     EXPECT_EQ(ids.size(), 50u);
-    EXPECT_EQ(device.FileNames().size(), 51u);
-    EXPECT_TRUE(list.CopyProfile());  // copies have no limit
+    EXPECT_EQ(device.FileNames().size(), 52u);  // with the list's last good copy
+    EXPECT_TRUE(list.CopyProfile().result);  // copies have no limit
 }
 
 TEST_F(ProfileListTest, CopyNameGrowsAndContentIsCopied) {
     Seed({"A", "A copy"});
-    ASSERT_EQ(list.CopyProfile(), 2);
+    ASSERT_EQ(list.CopyProfile().value, 2);
     EXPECT_EQ(list.Names()[2], "A copy copy");
     const Json::Value copy = ProfileAt(2);
     EXPECT_EQ(copy["profilename"].asString(), "A copy copy");
@@ -131,13 +132,14 @@ TEST_F(ProfileListTest, ImportSuffixesPileUpAndIdentifierIsNew) {
     exported["profilename"] = "Inside name";
     exported["profileUUID"] = "../../escape";
     const auto file = outside.Write("Game.json", JsonFileHelper::StyledText(exported));
-    ASSERT_EQ(list.ImportProfile(file), 2);
+    ASSERT_EQ(list.ImportProfile(file).value, 2);
     EXPECT_EQ(list.Names()[2], "Game(1)(2)");
     const Json::Value imported = ProfileAt(2);
     EXPECT_EQ(imported["profilename"].asString(), "Game(1)(2)");
     EXPECT_NE(imported["profileUUID"].asString(), "../../escape");
     EXPECT_EQ(imported["Device"][0]["LightInfo"]["Light"].asInt(), 2);
-    EXPECT_FALSE(list.ImportProfile(outside.Write("bad.json", "[1]")));
+    EXPECT_EQ(list.ImportProfile(outside.Write("bad.json", "[1]")).result.Status(),
+              StoreStatus::Refused);
 }
 
 TEST_F(ProfileListTest, ExportThenImportGivesNewIdentifier) {
@@ -145,7 +147,7 @@ TEST_F(ProfileListTest, ExportThenImportGivesNewIdentifier) {
     TempFolder outside;
     ASSERT_TRUE(list.ExportProfile(outside.Path() / "A.json"));
     EXPECT_EQ(outside.Read("A.json"), ProfileAt(0));
-    ASSERT_EQ(list.ImportProfile(outside.Path() / "A.json"), 1);
+    ASSERT_EQ(list.ImportProfile(outside.Path() / "A.json").value, 1);
     EXPECT_EQ(list.Names()[1], "A(1)");
     EXPECT_NE(ProfileAt(1)["profileUUID"].asString(), "id0");
 }
@@ -173,11 +175,11 @@ TEST_F(ProfileListTest, DeleteSelectsPreviousAndRemovesFile) {
 
 TEST_F(ProfileListTest, RenameResults) {
     Seed({"A", "B"}, 1);
-    EXPECT_EQ(list.RenameProfile("   "), RenameResult::Blank);
-    EXPECT_EQ(list.RenameProfile(""), RenameResult::Blank);
-    EXPECT_EQ(list.RenameProfile("a"), RenameResult::Duplicate);
-    EXPECT_EQ(list.RenameProfile("b"), RenameResult::Renamed);
-    EXPECT_EQ(list.RenameProfile(" New "), RenameResult::Renamed);
+    EXPECT_EQ(list.RenameProfile("   ").value, RenameResult::Blank);
+    EXPECT_EQ(list.RenameProfile("").value, RenameResult::Blank);
+    EXPECT_EQ(list.RenameProfile("a").value, RenameResult::Duplicate);
+    EXPECT_EQ(list.RenameProfile("b").value, RenameResult::Renamed);
+    EXPECT_EQ(list.RenameProfile(" New ").value, RenameResult::Renamed);
     EXPECT_EQ(list.Names()[1], " New ");
     EXPECT_EQ(ListFile()["profilelist"][1]["profilename"].asString(), " New ");
     EXPECT_EQ(ProfileAt(1)["profilename"].asString(), " New ");
@@ -210,7 +212,7 @@ TEST_F(ProfileListTest, ResetKeepsNameIdAndHeadsetEqualisers) {
 TEST_F(ProfileListTest, MissingDefaultsGiveProfilesWithOnlyNameAndIdentifier) {
     list.SetFolders(device.Path(), defaults_.Path() / "none.Json");
     list.InitProfiles();
-    ASSERT_EQ(list.NewProfile(), 1);
+    ASSERT_EQ(list.NewProfile().value, 1);
     for (int i = 0; i < 2; ++i) {
         const Json::Value profile = ProfileAt(i);
         EXPECT_EQ(profile.getMemberNames(),
@@ -238,7 +240,7 @@ TEST_F(ProfileListTest, UnsafeStoredIdentifiersAreNeverFollowed) {
     EXPECT_TRUE(list.GetProfileFile(0).empty());
     EXPECT_FALSE(list.ResetProfile());
     EXPECT_FALSE(list.ExportProfile(device.Path() / "out.json"));
-    EXPECT_EQ(list.RenameProfile("Renamed"), RenameResult::Renamed);
+    EXPECT_EQ(list.RenameProfile("Renamed").value, RenameResult::Renamed);
     EXPECT_TRUE(list.DeleteProfile());
     EXPECT_TRUE(std::filesystem::exists(victim));
     EXPECT_EQ(outside.Read("victim.Json"), Json::Value(Json::objectValue));

@@ -107,7 +107,7 @@ TEST_F(BasicProfile, SaveSeesChangesOtherWritersMadeToTheFile) {
     // Another writer replaces the file (a rename of the profile), then one edits it in place.
     Json::Value renamed = folder.Read("p.Json");
     renamed["profilename"] = "B";
-    ASSERT_TRUE(JsonFileHelper().WriteJsonFile(folder.Path() / "p.Json", renamed));
+    ASSERT_TRUE(JsonFileHelper().WriteJsonFile(folder.Path() / "p.Json", renamed, FileRole::Named));
     ASSERT_TRUE(data.Save());
     EXPECT_EQ(folder.Read("p.Json")["profilename"].asString(), "B");
     {
