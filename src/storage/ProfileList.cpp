@@ -69,7 +69,8 @@ StoreResult ProfileList::SelectProfile(int index) {
     const StoreResult written = list_.Write(list);
     if (!CheckIdentifier(id, "profileUUID")) {
         selectedId_.clear();
-        return StoreResult::Refused("the profile's identifier is not a file name");
+        return written ? StoreResult::Refused("the profile's identifier is not a file name")
+                       : written;
     }
     selectedId_ = id;
     return written;

@@ -144,6 +144,95 @@ TEST_F(MacroLibraryTest, SaveMacroRows) {
     EXPECT_EQ(file["Events"][1]["Delay"].asString(), "300");
 }
 
+TEST_F(MacroLibraryTest, SaveMacroStoresEveryRowUpToTheEditorLimit) {
+    Seed({"A"});
+    library.SelectMacro(0);
+    const MacroRow row{"", R"({"Action":"down","Button":4,"Type":10})"};
+    std::vector<MacroRow> rows(MacroLibrary::kMaxEvents, row);
+    rows.back().delay = "65535";
+    ASSERT_TRUE(library.SaveMacro(rows));
+    Json::Value file = device.Read("m0.mac");
+    ASSERT_EQ(file["Events"].size(), 4000u);
+    EXPECT_EQ(file["Events"][3999]["Delay"].asString(), "65535");
+
+    // One row more than the editor holds: refused, nothing written, the rows as they were.
+    std::vector<MacroRow> tooMany(MacroLibrary::kMaxEvents + 1, row);
+    const StoreResult refused = library.SaveMacro(tooMany);
+    EXPECT_EQ(refused.Status(), StoreStatus::Refused);
+    EXPECT_NE(refused.Reason().find("4001 events"), std::string::npos) << refused.Reason();
+    EXPECT_EQ(tooMany[0].delay, "");
+    EXPECT_EQ(device.Read("m0.mac")["Events"].size(), 4000u);
+}
+
+TEST_F(MacroLibraryTest, ImportRefusesWhatTheDeviceCannotHold) {
+    Seed({"A"});
+    const auto listBefore = ReadFileBytes(device.Path() / "macro.config");
+    const auto filesBefore = device.FileNames();
+    TempFolder outside;
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"Events":[{"Action":"down","Button":4,"Type":10,"Delay":"70000"}]})",
+         "event 1: Delay 70000 does not fit 0-65535"},
+        {R"({"Events":[{"Action":"down","Button":4,"Type":10,"Delay":"1"},)"
+         R"({"Action":"up","Button":4,"Type":10,"Delay":"-5"}]})",
+         "event 2: Delay -5"},
+        {R"({"Events":[{"Action":"down","Button":300,"Type":10,"Delay":"1"}]})", "Button 300"},
+        {std::string(kMaxImportBytes + 1, ' '), "larger than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        const Stored<std::string> imported = library.ImportMacro(outside.Write("X.mac", c.text));
+        EXPECT_EQ(imported.result.Status(), StoreStatus::Refused);
+        EXPECT_NE(imported.result.Reason().find(c.reason), std::string::npos)
+            << imported.result.Reason();
+        EXPECT_EQ(imported.value, "");
+    }
+    EXPECT_EQ(library.Entries().size(), 1u);
+    EXPECT_EQ(ReadFileBytes(device.Path() / "macro.config"), listBefore);
+    EXPECT_EQ(device.FileNames(), filesBefore);
+}
+
+TEST_F(MacroLibraryTest, MacroFilesAreNotReadThroughLinks) {
+    Seed({"A"});
+    TempFolder outside;
+    const auto foreign = outside.Write("foreign.mac", R"({"Events":[{"Action":"down"}]})");
+    std::filesystem::remove(device.Path() / "m0.mac");
+    std::filesystem::create_symlink(foreign, device.Path() / "m0.mac");
+    library.SelectMacro(0);
+    EXPECT_TRUE(library.SelectedMacroEvents().empty());
+    EXPECT_EQ(library.ExportMacro(outside.Path() / "out.mac").Status(), StoreStatus::Refused);
+    EXPECT_FALSE(std::filesystem::exists(outside.Path() / "out.mac"));
+    std::vector<MacroRow> rows{{"5", R"({"Action":"up","Button":4,"Type":10})"}};
+    ASSERT_TRUE(library.SaveMacro(rows));
+    EXPECT_EQ(ReadFileBytes(foreign), R"({"Events":[{"Action":"down"}]})");
+}
+
+TEST_F(MacroLibraryTest, WriteFailuresAreReportedAndChangeNothing) {
+    Seed({"A", "B"});
+    library.SelectMacro(1);
+    // A folder where the list file should be: it can be neither read nor replaced.
+    std::filesystem::remove(device.Path() / "macro.config");
+    std::filesystem::create_directories(device.Path() / "macro.config" / "inner");
+    const auto files = device.FileNames();
+
+    EXPECT_EQ(library.NewMacro().result.Status(), StoreStatus::WriteFailed);
+    TempFolder outside;
+    EXPECT_EQ(library.ImportMacro(outside.Write("C.mac", "{}")).result.Status(),
+              StoreStatus::WriteFailed);
+    const MacroRenameOutcome renamed = library.RenameMacro("Other");
+    EXPECT_EQ(renamed.stored.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(renamed.result, "");
+    const Stored<int> deleted = library.DeleteMacro();
+    EXPECT_EQ(deleted.result.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(deleted.value, -1);
+
+    EXPECT_EQ(library.GetMacroNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(library.GetSelectedMacro(), 1);
+    EXPECT_EQ(device.FileNames(), files);
+}
+
 TEST(MacroEventTest, EncodeEvent) {
     struct Case {
         const char* event;

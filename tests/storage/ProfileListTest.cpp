@@ -142,6 +142,60 @@ TEST_F(ProfileListTest, ImportSuffixesPileUpAndIdentifierIsNew) {
               StoreStatus::Refused);
 }
 
+TEST_F(ProfileListTest, ImportRefusesOversizeFiles) {
+    Seed({"A"});
+    TempFolder outside;
+    const auto huge = outside.Write(
+        "Huge.json", R"({"Device":[],"pad":")" + std::string(kMaxImportBytes, 'x') + R"("})");
+    const Stored<int> imported = list.ImportProfile(huge);
+    EXPECT_EQ(imported.result.Status(), StoreStatus::Refused);
+    EXPECT_NE(imported.result.Reason().find("larger than 4 MiB"), std::string::npos);
+    EXPECT_EQ(list.Names().size(), 1u);
+    EXPECT_EQ(ListFile()["profilelist"].size(), 1u);
+}
+
+TEST_F(ProfileListTest, ProfileFilesAreNotReadThroughLinks) {
+    Seed({"A"});
+    TempFolder outside;
+    const auto foreign = outside.Write("secret.Json", R"({"secret":1})");
+    std::filesystem::remove(device.Path() / "id0.Json");
+    std::filesystem::create_symlink(foreign, device.Path() / "id0.Json");
+    EXPECT_EQ(list.ExportProfile(outside.Path() / "out.json").Status(), StoreStatus::Refused);
+    EXPECT_FALSE(std::filesystem::exists(outside.Path() / "out.json"));
+    ASSERT_EQ(list.CopyProfile().value, 1);
+    EXPECT_FALSE(ProfileAt(1).isMember("secret"));
+    EXPECT_EQ(list.RenameProfile("B").value, RenameResult::Renamed);
+    EXPECT_EQ(outside.Read("secret.Json"), JsonFileHelper::ParseText(R"({"secret":1})"));
+}
+
+// A user may keep the list file elsewhere and link it into the device folder.
+TEST_F(ProfileListTest, LinkedListFileIsWrittenThrough) {
+    TempFolder elsewhere;
+    const auto real = elsewhere.Path() / "profiles.ini";
+    std::filesystem::create_symlink(real, device.Path() / "ProfileList.ini");
+    list.InitProfiles();
+    ASSERT_TRUE(list.NewProfile().result);
+    EXPECT_TRUE(std::filesystem::is_symlink(device.Path() / "ProfileList.ini"));
+    EXPECT_EQ(elsewhere.Read("profiles.ini")["profilelist"].size(), 2u);
+}
+
+TEST_F(ProfileListTest, WriteFailuresAreReportedAndChangeNothing) {
+    Seed({"A", "B"}, 1);
+    // A folder where the list file should be: it can be neither read nor replaced.
+    std::filesystem::remove(device.Path() / "ProfileList.ini");
+    std::filesystem::create_directories(device.Path() / "ProfileList.ini" / "inner");
+    const auto files = device.FileNames();
+
+    EXPECT_EQ(list.NewProfile().result.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(list.CopyProfile().result.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(list.RenameProfile("C").result.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(list.DeleteProfile().Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(list.SelectProfile(0).Status(), StoreStatus::WriteFailed);
+
+    EXPECT_EQ(list.Names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(device.FileNames(), files);
+}
+
 TEST_F(ProfileListTest, ExportThenImportGivesNewIdentifier) {
     Seed({"A"});
     TempFolder outside;
