@@ -1,6 +1,8 @@
 // Cost of saving a full keyboard profile: the file is read back, its device entry replaced and
-// the document written atomically. A save happens on every page change, so it must stay well
-// inside one 50 ms refresh of the page.
+// the document written atomically, the replaced version kept as the backup copy. A save happens
+// on every page change on the UI thread, so it must stay under 2 ms. The argument is the number
+// of other files in the device folder, which every write looks through for stale temporaries
+// (a full device has about 50 profiles and 50 macros, each with its backup copy).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +22,10 @@ void BM_SaveKeyboardProfile(benchmark::State& state) {
     const fs::path folder =
         fs::temp_directory_path() / ("korvan-storage-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
+    for (int i = 0; i < state.range(0); ++i) {
+        WriteFileAtomically(folder / ("other" + std::to_string(i) + ".mac"), "{}",
+                            FileRole::External);
+    }
     const fs::path defaults =
         fs::path(KORVAN_SOURCE_DIR) / "data" / "DefaultData" / "keyboard.Json";
     ProfileList profiles;
@@ -47,6 +53,8 @@ void BM_SaveKeyboardProfile(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_SaveKeyboardProfile)
+    ->Arg(0)
+    ->Arg(200)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
@@ -61,7 +69,7 @@ BENCHMARK(BM_ParseKeyboardProfile)->Unit(benchmark::kMillisecond);
 
 void BM_FormatKeyboardProfile(benchmark::State& state) {
     const Json::Value document = JsonFileHelper().ParseJsonFile(
-        fs::path(KORVAN_SOURCE_DIR) / "data" / "DefaultData" / "keyboard.Json");
+        fs::path(KORVAN_SOURCE_DIR) / "data" / "DefaultData" / "keyboard.Json", FileRole::Shipped);
     for (auto _ : state) benchmark::DoNotOptimize(JsonFileHelper::StyledText(document));
 }
 BENCHMARK(BM_FormatKeyboardProfile)->Unit(benchmark::kMillisecond);

@@ -206,8 +206,7 @@ StoreResult WriteReplacing(const fs::path& target, std::string_view bytes, bool 
     }
     FileDescriptor fd(temporary.fd);
     int error = 0;
-    if (!WriteAll(fd.Get(), bytes) ||
-        (replacing && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)) {
+    if (!WriteAll(fd.Get(), bytes) || (replacing && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)) {
         error = errno;
     }
     if (!fd.Close() && error == 0) error = errno;

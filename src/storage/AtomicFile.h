@@ -53,8 +53,7 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
 // The file a role's reads and writes act on: the final target of a symlink for roles that follow
 // links, else the path itself. Nothing when the links loop.
-std::optional<std::filesystem::path> ResolvedPath(const std::filesystem::path& path,
-                                                  FileRole role);
+std::optional<std::filesystem::path> ResolvedPath(const std::filesystem::path& path, FileRole role);
 
 struct FileBytes {
     StoreResult result;

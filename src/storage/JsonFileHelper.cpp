@@ -67,8 +67,8 @@ Stored<Json::Value> JsonFileHelper::ReadJsonFile(const std::filesystem::path& pa
     platform::DebugOutput(problem + (kept ? "; kept as " + DamagedPath(file).string()
                                           : "; not kept: " + kept.Reason()));
     const FileBytes backup = ReadFile(BackupPath(file), role);
-    Json::Value restored = backup.result && !backup.bytes.empty() ? ParseText(backup.bytes)
-                                                                   : Json::Value();
+    Json::Value restored =
+        backup.result && !backup.bytes.empty() ? ParseText(backup.bytes) : Json::Value();
     if (restored.isNull()) return {StoreResult::Damaged(std::move(problem)), {}};
     if (kept) WriteFileAtomically(file, backup.bytes, role);
     platform::DebugOutput(file.string() + ": restored from " + BackupPath(file).string());

@@ -243,10 +243,10 @@ EncodedEvent MacroLibrary::EncodeEvent(const Json::Value& event) {
                       Fits(button, kButtonRange, problem);
     if (!fits) return {{}, StoreResult::Refused(std::move(problem))};
     const bool down = json::ToString(Member(event, "Action")) == "down";
-    return {{static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>(delay >> 8),
-             static_cast<std::uint8_t>(down ? (type | 0x80) : type),
-             static_cast<std::uint8_t>(button)},
-            StoreResult::Ok()};
+    return {
+        {static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>(delay >> 8),
+         static_cast<std::uint8_t>(down ? (type | 0x80) : type), static_cast<std::uint8_t>(button)},
+        StoreResult::Ok()};
 }
 
 StoreResult MacroLibrary::CheckEvents(const Json::Value& events) {

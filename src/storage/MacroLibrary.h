@@ -14,8 +14,8 @@
 
 #include "storage/JsonFileHelper.h"
 #include "storage/NamedFileList.h"
-#include "storage/StoreResult.h"
 #include "storage/ProfileRecords.h"
+#include "storage/StoreResult.h"
 
 namespace korvan::storage {
 

@@ -118,8 +118,8 @@ Stored<int> ProfileList::NewProfile() {
     if (static_cast<int>(names_.size()) >= kMaxNewProfiles) {
         return {StoreResult::Refused("a device holds at most 50 profiles"), -1};
     }
-    const std::string name = NamedFileList::UniqueName(
-        names_, "profile1", [](const std::string&, int n) {
+    const std::string name =
+        NamedFileList::UniqueName(names_, "profile1", [](const std::string&, int n) {
             return std::string("profile").append(std::to_string(n + 1));
         });
     return AddProfile(name, Defaults(), true);

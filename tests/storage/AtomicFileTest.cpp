@@ -46,9 +46,9 @@ TEST(AtomicFileTest, FailedWriteKeepsOldFile) {
     fs::create_directory(blocked / "inner");
     EXPECT_EQ(WriteFileAtomically(blocked, "x", FileRole::Stored).Status(),
               StoreStatus::WriteFailed);
-    EXPECT_EQ(WriteFileAtomically(folder.Path() / "missing" / "a.json", "x", FileRole::Stored)
-                  .Status(),
-              StoreStatus::WriteFailed);
+    EXPECT_EQ(
+        WriteFileAtomically(folder.Path() / "missing" / "a.json", "x", FileRole::Stored).Status(),
+        StoreStatus::WriteFailed);
     EXPECT_EQ(ReadFileBytes(file), "old");
     EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"a.json", "blocked"}));
 }
@@ -121,9 +121,9 @@ TEST(AtomicFileTest, LinksAreFollowedOnlyForFixedNames) {
     EXPECT_FALSE(fs::is_symlink(named));
     EXPECT_EQ(ReadFileBytes(named, FileRole::Named), "profile");
     EXPECT_EQ(ReadFileBytes(target), "new");
-    EXPECT_EQ(CopyFileAtomically(device.Path() / "x", FileRole::Named, named, FileRole::Named)
-                  .Status(),
-              StoreStatus::Missing);
+    EXPECT_EQ(
+        CopyFileAtomically(device.Path() / "x", FileRole::Named, named, FileRole::Named).Status(),
+        StoreStatus::Missing);
 }
 
 TEST(AtomicFileTest, ChosenFilesAreCappedInSize) {

@@ -36,7 +36,8 @@ TEST(JsonFileHelperTest, UnreadableContentParsesAsNull) {
 TEST(JsonFileHelperTest, DeepNestingDoesNotExhaustTheStack) {
     TempFolder folder;
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_TRUE(JsonFileHelper().ParseJsonFile(folder.Write("deep", deep), FileRole::Shipped).isNull());
+    EXPECT_TRUE(
+        JsonFileHelper().ParseJsonFile(folder.Write("deep", deep), FileRole::Shipped).isNull());
 }
 
 TEST(JsonFileHelperTest, ReadsCommentsAndWritesStyledUtf8) {

@@ -54,7 +54,8 @@ TEST_F(MacroLibraryTest, NewMacroNameIgnoresCaseAndIsSelected) {
 
 TEST_F(MacroLibraryTest, FiftyMacrosAtMost) {
     Seed({});
-    for (int i = 0; i < MacroLibrary::kMaxMacros; ++i) ASSERT_FALSE(library.NewMacro().value.empty());
+    for (int i = 0; i < MacroLibrary::kMaxMacros; ++i)
+        ASSERT_FALSE(library.NewMacro().value.empty());
     EXPECT_EQ(library.NewMacro().result.Status(), StoreStatus::Refused);
     TempFolder outside;
     EXPECT_EQ(library.ImportMacro(outside.Write("X.mac", "{}")).value, "");

@@ -110,7 +110,7 @@ TEST_F(ProfileListTest, NewProfileStopsAtFifty) {
     for (const Json::Value& e : file["profilelist"]) ids.insert(e["profileUUID"].asString());
     EXPECT_EQ(ids.size(), 50u);
     EXPECT_EQ(device.FileNames().size(), 52u);  // with the list's last good copy
-    EXPECT_TRUE(list.CopyProfile().result);  // copies have no limit
+    EXPECT_TRUE(list.CopyProfile().result);     // copies have no limit
 }
 
 TEST_F(ProfileListTest, CopyNameGrowsAndContentIsCopied) {

@@ -45,8 +45,7 @@ std::vector<Loader> Loaders() {
              list.InitProfiles();
              return list.Names().at(0);
          }},
-        {"macro.config", FileRole::Stored, R"({"MacroInfo":[{"MacroName":"Mine","Guid":"m"}]})",
-         "",
+        {"macro.config", FileRole::Stored, R"({"MacroInfo":[{"MacroName":"Mine","Guid":"m"}]})", "",
          [](const fs::path& folder, const fs::path&) {
              MacroLibrary library;
              library.SetFolder(folder);
