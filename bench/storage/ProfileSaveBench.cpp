@@ -4,7 +4,10 @@
 // of other files in the device folder, which every write looks through for stale temporaries
 // (a full device has about 50 profiles and 50 macros, each with its backup copy).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <string>
@@ -58,6 +61,41 @@ BENCHMARK(BM_SaveKeyboardProfile)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+
+// The first save after a pause: the file being replaced (and its backup) have reached the disk,
+// so this save refreshes the backup and frees the blocks of the old one.
+void BM_SaveOverSettledProfile(benchmark::State& state) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("korvan-storage-bench-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path defaults =
+        fs::path(KORVAN_SOURCE_DIR) / "data" / "DefaultData" / "keyboard.Json";
+    const fs::path file = folder / "profile.Json";
+    CKeyboardProfiledata data;
+    data.SetDefaultPath(defaults);
+    data.SetProfilePath(file);
+    data.Load(file);
+    LightRecord light = data.GetLightInfo();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const fs::path& settled : {file, fs::path(file.string() + ".bak")}) {
+            if (!fs::exists(settled)) continue;
+            const int fd = ::open(settled.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+            fs::last_write_time(settled,
+                                fs::file_time_type::clock::now() - std::chrono::minutes(2));
+        }
+        state.ResumeTiming();
+        light.red = static_cast<std::uint8_t>(light.red + 1);
+        data.SetLightInfo(light);
+        if (!data.Save()) state.SkipWithError("save failed");
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_SaveOverSettledProfile)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The two halves of a save, to see where the time goes.
 void BM_ParseKeyboardProfile(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -22,6 +23,8 @@ constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxTemporaryAttempts = 1000;
 constexpr const char* kTemporaryMarker = ".tmp";
+// Past the kernel's dirty-page expiry (30 s) and journal commit (5 s): written to the disk.
+constexpr auto kSettledAge = std::chrono::seconds(60);
 
 constexpr RolePolicy kPolicies[] = {
     /* Stored   */ {true, true, true, kUnlimited},
@@ -181,6 +184,19 @@ std::optional<TemporaryName> LinkTemporary(const fs::path& target) {
 
 StoreResult WriteReplacing(const fs::path& target, std::string_view bytes, bool keepBackup);
 
+// A backup only helps when it reached the disk before the save that might not. A version saved
+// within the last minute may still sit in the page cache, so quick successive saves keep the
+// older copy instead of replacing it (which also keeps freeing file blocks off the save path).
+bool BackupDue(const fs::path& target, const struct stat& current) {
+    struct stat backup {};
+    if (::lstat(BackupPath(target).c_str(), &backup) != 0) return true;
+    const auto modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(current.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(current.st_mtim.tv_nsec)));
+    return std::chrono::system_clock::now() - modified >= kSettledAge;
+}
+
 // Keeps the current version of `target` as "<name>.bak". Best effort: a save does not fail for
 // want of a backup.
 void KeepBackup(const fs::path& target) {
@@ -211,7 +227,7 @@ StoreResult WriteReplacing(const fs::path& target, std::string_view bytes, bool 
     }
     if (!fd.Close() && error == 0) error = errno;
     if (error != 0) return StoreResult::WriteFailed(Describe(target, SystemError(error)));
-    if (keepBackup && replacing) KeepBackup(target);
+    if (keepBackup && replacing && BackupDue(target, old)) KeepBackup(target);
     if (!temporary.name->RenameTo(target)) {
         return StoreResult::WriteFailed(Describe(target, SystemError(errno)));
     }

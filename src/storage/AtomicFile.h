@@ -4,9 +4,9 @@
 // A write lands in a temporary file beside the target (".<name>.tmp<pid>_<n>") and is renamed
 // over it, so a crash leaves either the old file or the new one, never half of either. The
 // rename is not preceded by fsync: a save runs on the UI thread and must stay cheap. Instead the
-// replaced version of a stored file is kept as "<name>.bak" (a hard link, no copy), and a
-// reader that finds the file empty or unparsable after a power cut falls back to it (see
-// JsonFileHelper). Temporaries left by a crashed process are removed by the next write of the
+// replaced version of a stored file is kept as "<name>.bak" (a hard link, no copy) once it is a
+// minute old, so the backup is a version that has reached the disk, and a reader that finds the
+// file empty or unparsable after a power cut falls back to it (see JsonFileHelper). Temporaries left by a crashed process are removed by the next write of the
 // same file; the file's permission bits are kept.
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "TempFolder.h"
 
 namespace korvan::storage {
@@ -18,7 +20,12 @@ fs::perms Permissions(const fs::path& file) {
     return fs::status(file).permissions() & fs::perms::mask;
 }
 
-TEST(AtomicFileTest, ReplacesContentAndKeepsThePreviousVersion) {
+// As if the file had been saved long enough ago to have reached the disk.
+void Settle(const fs::path& file) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+}
+
+TEST(AtomicFileTest, ReplacesContentAndKeepsAVersionThatReachedTheDisk) {
     test::TempFolder folder;
     const auto file = folder.Path() / "a.json";
     ASSERT_TRUE(WriteFileAtomically(file, "old", FileRole::Stored));
@@ -26,8 +33,13 @@ TEST(AtomicFileTest, ReplacesContentAndKeepsThePreviousVersion) {
     ASSERT_TRUE(WriteFileAtomically(file, "new content", FileRole::Stored));
     EXPECT_EQ(ReadFileBytes(file), "new content");
     EXPECT_EQ(ReadFileBytes(BackupPath(file)), "old");
+    // Quick saves keep the older copy: the version they replace may not be on the disk yet.
+    ASSERT_TRUE(WriteFileAtomically(file, "newer", FileRole::Stored));
+    EXPECT_EQ(ReadFileBytes(BackupPath(file)), "old");
+    Settle(file);
     ASSERT_TRUE(WriteFileAtomically(file, "newest", FileRole::Stored));
-    EXPECT_EQ(ReadFileBytes(BackupPath(file)), "new content");
+    EXPECT_EQ(ReadFileBytes(file), "newest");
+    EXPECT_EQ(ReadFileBytes(BackupPath(file)), "newer");
     EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"a.json", "a.json.bak"}));
     // Files the user chose get nothing beside them.
     const auto exported = folder.Path() / "export.json";
