@@ -64,7 +64,7 @@ bool InstallDefaultLightLibrary(const std::filesystem::path& defaultFolder,
         const std::string name = guid + ".light";
         std::error_code ec;
         if (!std::filesystem::exists(deviceFolder / name, ec)) {
-            CopyFileAtomically(defaultFolder / name, FileRole::Named, deviceFolder / name,
+            CopyFileAtomically(defaultFolder / name, FileRole::Shipped, deviceFolder / name,
                                FileRole::Named);
         }
     }
