@@ -29,7 +29,7 @@ Json::Value* BandSlot(Json::Value& entry, const char* member, int row, int band)
 
 }  // namespace
 
-HeadsetSettings CHs6533Profiledata::GetHeadsetSettings() {
+HeadsetSettings CHs6533Profiledata::GetHeadsetSettings() const {
     HeadsetSettings s{};
     const Json::Value& stages = Member(Entry(), "SystemSetStages");
     if (stages.isObject()) {
@@ -37,12 +37,10 @@ HeadsetSettings CHs6533Profiledata::GetHeadsetSettings() {
             s[i] = json::ToInt(Member(stages, kSettingNames[i]));
         }
     }
-    settings_ = s;
     return s;
 }
 
 void CHs6533Profiledata::SetHeadsetSettings(const HeadsetSettings& s) {
-    settings_ = s;
     Json::Value& stages = json::WritableMember(WritableEntry(), "SystemSetStages");
     for (std::size_t i = 0; i < s.size(); ++i)
         json::WritableMember(stages, kSettingNames[i]) = s[i];

@@ -13,7 +13,7 @@ class CHs6533Profiledata : public CBasicProfiledata {
     static constexpr int kBandCount = 10;
     static constexpr int kCustomEqType = 13;
 
-    HeadsetSettings GetHeadsetSettings();
+    HeadsetSettings GetHeadsetSettings() const;
     void SetHeadsetSettings(const HeadsetSettings& settings);
     // Bands of preset `type` (1-12; 0 and anything above 13 read preset 1); type 13 is the user
     // equaliser and gives an empty list. Missing bands read as 0 and are written as 0.
@@ -27,8 +27,6 @@ class CHs6533Profiledata : public CBasicProfiledata {
   private:
     std::vector<int> ReadBands(const char* member, int row);
     void WriteBands(const char* member, int row, const std::vector<int>& values);
-
-    HeadsetSettings settings_{};
 };
 
 }  // namespace korvan::storage

@@ -71,6 +71,10 @@ std::string ToText(const Json::Value& value) {
     return std::string();
 }
 
+Json::Value AsObject(Json::Value value) {
+    return value.isObject() ? value : Json::Value(Json::objectValue);
+}
+
 Json::Value& WritableMember(Json::Value& object, const char* key) {
     if (!object.isObject()) object = Json::Value(Json::objectValue);
     return object[key];

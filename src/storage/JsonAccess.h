@@ -30,6 +30,9 @@ std::string ToString(const Json::Value& value, const std::string& fallback = std
 // A string, or a number formed as decimal text (delays are stored either way).
 std::string ToText(const Json::Value& value);
 
+// The value when it is an object, else an empty object: stored documents are objects.
+Json::Value AsObject(Json::Value value);
+
 // Writable member: turns `object` into an object first when it holds another type.
 Json::Value& WritableMember(Json::Value& object, const char* key);
 // Writable element: turns `array` into an array first and grows it; null when the index is

@@ -41,20 +41,44 @@ const Json::StreamWriterBuilder& WriterBuilder() {
 
 }  // namespace
 
-std::string JsonFileHelper::readjsonFile(const std::filesystem::path& path) const {
-    errno = 0;
-    auto bytes = ReadFileBytes(path);
-    platform::DebugOutputF("readjsonFile 错误吗：：%d\n", bytes ? 0 : errno);
-    return bytes ? std::move(*bytes) : std::string();
+std::string JsonFileHelper::readjsonFile(const std::filesystem::path& path, FileRole role) const {
+    FileBytes file = ReadFile(path, role);
+    platform::DebugOutputF("readjsonFile 错误吗：：%d\n", file.error);
+    return file.result ? std::move(file.bytes) : std::string();
 }
 
-Json::Value JsonFileHelper::ParseJsonFile(const std::filesystem::path& path) const {
-    const std::string text = readjsonFile(path);
-    if (text.empty()) {
+Stored<Json::Value> JsonFileHelper::ReadJsonFile(const std::filesystem::path& path,
+                                                 FileRole role) const {
+    const std::optional<std::filesystem::path> resolved = ResolvedPath(path, role);
+    if (!resolved) return {StoreResult::Refused(path.string() + ": links loop"), {}};
+    const std::filesystem::path& file = *resolved;
+    const FileBytes read = ReadFile(file, role);
+    platform::DebugOutputF("readjsonFile 错误吗：：%d\n", read.error);
+    if (!read.result) {
         platform::DebugOutput(path.string());
-        return Json::Value();
+        return {read.result, {}};
     }
-    return ParseText(text);
+    Json::Value value = read.bytes.empty() ? Json::Value() : ParseText(read.bytes);
+    if (!value.isNull()) return {StoreResult::Ok(), std::move(value)};
+
+    std::string problem = file.string() + (read.bytes.empty() ? " is empty" : " does not parse");
+    if (read.bytes.empty()) platform::DebugOutput(path.string());
+    if (!PolicyOf(role).recover) return {StoreResult::Damaged(std::move(problem)), {}};
+    // Nothing the user made is dropped: the damaged file stays beside the good one.
+    const StoreResult kept = KeepDamaged(file);
+    platform::DebugOutput(problem + (kept ? "; kept as " + DamagedPath(file).string()
+                                          : "; not kept: " + kept.Reason()));
+    const FileBytes backup = ReadFile(BackupPath(file), role);
+    Json::Value restored =
+        backup.result && !backup.bytes.empty() ? ParseText(backup.bytes) : Json::Value();
+    if (restored.isNull()) return {StoreResult::Damaged(std::move(problem)), {}};
+    if (kept) WriteFileAtomically(file, backup.bytes, role);
+    platform::DebugOutput(file.string() + ": restored from " + BackupPath(file).string());
+    return {StoreResult::Ok("restored from " + BackupPath(file).string()), std::move(restored)};
+}
+
+Json::Value JsonFileHelper::ParseJsonFile(const std::filesystem::path& path, FileRole role) const {
+    return ReadJsonFile(path, role).value;
 }
 
 Json::Value JsonFileHelper::ParseText(const std::string& text) {
@@ -75,9 +99,9 @@ std::string JsonFileHelper::StyledText(const Json::Value& value) {
     return Json::writeString(WriterBuilder(), value) + "\n";
 }
 
-bool JsonFileHelper::WriteJsonFile(const std::filesystem::path& path,
-                                   const Json::Value& value) const {
-    return WriteFileAtomically(path, StyledText(value));
+StoreResult JsonFileHelper::WriteJsonFile(const std::filesystem::path& path,
+                                          const Json::Value& value, FileRole role) const {
+    return WriteFileAtomically(path, StyledText(value), role);
 }
 
 std::string JsonFileHelper::MakeTimeStampId() {

@@ -9,17 +9,25 @@
 #include <functional>
 #include <string>
 
+#include "storage/AtomicFile.h"
+#include "storage/StoreResult.h"
+
 namespace korvan::storage {
 
 class JsonFileHelper {
   public:
     // The whole file as bytes; empty when it cannot be opened or read completely.
-    std::string readjsonFile(const std::filesystem::path& path) const;
-    // The parsed file (comments allowed and kept); null for a missing, empty or invalid file.
-    Json::Value ParseJsonFile(const std::filesystem::path& path) const;
-    // Styled text (3-space indent) and one end of line, written atomically. True on success; a
-    // failed write leaves the old file as it was.
-    bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) const;
+    std::string readjsonFile(const std::filesystem::path& path, FileRole role) const;
+    // The parsed file (comments allowed and kept). Missing, refused and damaged files give null.
+    // A stored file that is empty or does not parse is moved aside as "<name>.bad" and, when its
+    // last good copy "<name>.bak" parses, restored from that copy (result Ok with a note).
+    Stored<Json::Value> ReadJsonFile(const std::filesystem::path& path, FileRole role) const;
+    // ReadJsonFile's value alone.
+    Json::Value ParseJsonFile(const std::filesystem::path& path, FileRole role) const;
+    // Styled text (3-space indent) and one end of line, written atomically; a failed write
+    // leaves the old file as it was.
+    StoreResult WriteJsonFile(const std::filesystem::path& path, const Json::Value& value,
+                              FileRole role) const;
     // Local time as "%d_%02d_%02d_%02d_%02d_%02d_%03d" (year ... milliseconds).
     static std::string MakeTimeStampId();
     static std::string MakeTimeStampId(std::chrono::system_clock::time_point when);

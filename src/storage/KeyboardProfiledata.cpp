@@ -38,7 +38,7 @@ Json::Value* WritableColor(Json::Value& entry, int group, int k) {
 
 }  // namespace
 
-KeyboardSystemWords CKeyboardProfiledata::GetKeyboardSystem() {
+KeyboardSystemWords CKeyboardProfiledata::GetKeyboardSystem() const {
     const Json::Value& stages = Member(Entry(), "SystemStages");
     KeyboardSystemWords words{};
     if (stages.isObject()) {
@@ -46,12 +46,10 @@ KeyboardSystemWords CKeyboardProfiledata::GetKeyboardSystem() {
         words[1] = Half(stages, "Key6Flag") | Half(stages, "PollingRate") << 16;
         words[2] = Half(stages, "WFlag") | Half(stages, "WinFlag") << 16;
     }
-    system_ = words;
     return words;
 }
 
 void CKeyboardProfiledata::SetKeyboardSystem(const KeyboardSystemWords& words) {
-    system_ = words;
     Json::Value& stages = json::WritableMember(WritableEntry(), "SystemStages");
     const auto set = [&](const char* key, std::uint32_t value) {
         json::WritableMember(stages, key) = value & 0xFFFF;
@@ -64,7 +62,7 @@ void CKeyboardProfiledata::SetKeyboardSystem(const KeyboardSystemWords& words) {
     set("WinFlag", words[2] >> 16);
 }
 
-std::uint8_t CKeyboardProfiledata::GetFnKeysetFlag() {
+std::uint8_t CKeyboardProfiledata::GetFnKeysetFlag() const {
     return json::ToBool(Member(Entry(), "FnKeysetFlag")) ? 1 : 0;
 }
 
@@ -85,12 +83,10 @@ std::vector<KeyColor> CKeyboardProfiledata::GetCustomColors(int group, int count
         if (Json::Value* slot = WritableColor(WritableEntry(), group, k)) WriteColor(*slot, {});
         colors.push_back({});
     }
-    customColors_ = colors;
     return colors;
 }
 
 void CKeyboardProfiledata::SetCustomColors(const std::vector<KeyColor>& colors, int group) {
-    customColors_ = colors;
     for (std::size_t k = 0; k < colors.size(); ++k) {
         Json::Value* slot = WritableColor(WritableEntry(), group, static_cast<int>(k));
         if (!slot) break;
@@ -98,15 +94,11 @@ void CKeyboardProfiledata::SetCustomColors(const std::vector<KeyColor>& colors, 
     }
 }
 
-int CKeyboardProfiledata::GetCustomGroupIndex() {
-    const Json::Value& index =
-        Member(Member(Entry(), "CustomLightMode"), "CustomLightModeGroupIndex");
-    customGroupIndex_ = json::ToInt(index);
-    return customGroupIndex_;
+int CKeyboardProfiledata::GetCustomGroupIndex() const {
+    return json::ToInt(Member(Member(Entry(), "CustomLightMode"), "CustomLightModeGroupIndex"));
 }
 
 void CKeyboardProfiledata::SetCustomGroupIndex(int index) {
-    customGroupIndex_ = index;
     json::WritableMember(json::WritableMember(WritableEntry(), "CustomLightMode"),
                          "CustomLightModeGroupIndex") = index;
 }

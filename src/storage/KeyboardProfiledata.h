@@ -10,21 +10,16 @@ namespace korvan::storage {
 
 class CKeyboardProfiledata : public CBasicProfiledata {
   public:
-    KeyboardSystemWords GetKeyboardSystem();
+    KeyboardSystemWords GetKeyboardSystem() const;
     void SetKeyboardSystem(const KeyboardSystemWords& words);
-    std::uint8_t GetFnKeysetFlag();
+    std::uint8_t GetFnKeysetFlag() const;
     void SetFnKeysetFlag(std::uint8_t flag);
     // `count` colours of group `group`; missing colours read as zero and are written as zero
     // into the entry, so they reach the file at the next Save.
     std::vector<KeyColor> GetCustomColors(int group, int count);
     void SetCustomColors(const std::vector<KeyColor>& colors, int group);
-    int GetCustomGroupIndex();
+    int GetCustomGroupIndex() const;
     void SetCustomGroupIndex(int index);
-
-  private:
-    KeyboardSystemWords system_{};
-    std::vector<KeyColor> customColors_;
-    int customGroupIndex_ = 0;
 };
 
 }  // namespace korvan::storage

@@ -13,7 +13,7 @@ using json::Element;
 using json::Member;
 
 LightModeLists LoadLightModes(const std::filesystem::path& file, LightModel model) {
-    const Json::Value document = JsonFileHelper().ParseJsonFile(file);
+    const Json::Value document = JsonFileHelper().ParseJsonFile(file, FileRole::Shipped);
     const int m = static_cast<int>(model);
     LightModeLists lists;
     for (const Json::Value& mode : Element(Member(document, "DefaultLightName"), m)) {
@@ -42,7 +42,7 @@ int ModeNumberOf(const std::vector<LightMode>& modes, int value) {
 std::vector<std::string> LoadCustomEffectNames(const std::filesystem::path& libraryFile,
                                                int model) {
     std::vector<std::string> names;
-    const Json::Value library = JsonFileHelper().ParseJsonFile(libraryFile);
+    const Json::Value library = JsonFileHelper().ParseJsonFile(libraryFile, FileRole::Stored);
     for (const Json::Value& entry : Element(Member(library, "LightInfo"), model)) {
         names.push_back(json::ToString(Member(entry, "LightName")));
     }
@@ -53,8 +53,9 @@ bool InstallDefaultLightLibrary(const std::filesystem::path& defaultFolder,
                                 const std::filesystem::path& deviceFolder, LightModel model) {
     const JsonFileHelper files;
     const std::filesystem::path target = deviceFolder / kLightLibraryFileName;
-    if (Member(files.ParseJsonFile(target), "LightInfo").isArray()) return true;
-    const Json::Value shipped = files.ParseJsonFile(defaultFolder / kLightLibraryFileName);
+    if (Member(files.ParseJsonFile(target, FileRole::Stored), "LightInfo").isArray()) return true;
+    const Json::Value shipped =
+        files.ParseJsonFile(defaultFolder / kLightLibraryFileName, FileRole::Shipped);
     const Json::Value& entries = Element(Member(shipped, "LightInfo"), static_cast<int>(model));
     if (!entries.isArray()) return false;
     for (const Json::Value& entry : entries) {
@@ -63,12 +64,13 @@ bool InstallDefaultLightLibrary(const std::filesystem::path& defaultFolder,
         const std::string name = guid + ".light";
         std::error_code ec;
         if (!std::filesystem::exists(deviceFolder / name, ec)) {
-            CopyFileAtomically(defaultFolder / name, deviceFolder / name);
+            CopyFileAtomically(defaultFolder / name, FileRole::Shipped, deviceFolder / name,
+                               FileRole::Named);
         }
     }
     Json::Value library(Json::objectValue);
     library["LightInfo"].append(entries);
-    return files.WriteJsonFile(target, library);
+    return files.WriteJsonFile(target, library, FileRole::Stored).IsOk();
 }
 
 }  // namespace korvan::storage

@@ -1,7 +1,6 @@
 #include "storage/MacroLibrary.h"
 
 #include <cstdlib>
-#include <system_error>
 
 #include "storage/AtomicFile.h"
 #include "storage/Identifier.h"
@@ -16,15 +15,8 @@ namespace {
 using json::Element;
 using json::Member;
 
-Json::Value AsObject(Json::Value value) {
-    return value.isObject() ? value : Json::Value(Json::objectValue);
-}
-
-Json::Value& WritableMacroInfo(Json::Value& list) {
-    Json::Value& info = json::WritableMember(list, "MacroInfo");
-    if (!info.isArray()) info = Json::Value(Json::arrayValue);
-    return info;
-}
+constexpr NamedFileLayout kLayout{MacroLibrary::kListFileName, "MacroInfo", "MacroName", "Guid",
+                                  ".mac"};
 
 // Decimal text as the page reads it: leading digits, 0 when there are none.
 long DecimalValue(const std::string& text) {
@@ -48,43 +40,45 @@ bool RepairEntry(KeyEntry& entry, const KeyEntry& defaultEntry, int macro) {
     return false;
 }
 
+// The range each encoded field holds on the device.
+struct FieldRange {
+    const char* key;
+    long max;
+};
+constexpr FieldRange kDelayRange{"Delay", 0xFFFF};
+constexpr FieldRange kTypeRange{"Type", 0x7F};  // bit 7 carries "down"
+constexpr FieldRange kButtonRange{"Button", 0xFF};
+
+bool Fits(long value, const FieldRange& range, std::string& problem) {
+    if (value >= 0 && value <= range.max) return true;
+    if (problem.empty()) {
+        problem.append(range.key).append(" ").append(std::to_string(value));
+        problem.append(" does not fit 0-").append(std::to_string(range.max));
+    }
+    return false;
+}
+
 }  // namespace
 
-Json::Value MacroLibrary::ReadList() const {
-    return files_.ParseJsonFile(folder_ / kListFileName);
+MacroLibrary::MacroLibrary() : list_(kLayout) {}
+
+std::vector<std::string> MacroLibrary::Names() const {
+    std::vector<std::string> names;
+    for (const MacroEntry& e : entries_) names.push_back(e.name);
+    return names;
 }
 
-std::filesystem::path MacroLibrary::MacroFile(const std::string& id) const {
-    if (!CheckIdentifier(id, "macro Guid")) return {};
-    return folder_ / (id + ".mac");
-}
-
-std::string MacroLibrary::NewId(const Json::Value& list) const {
-    return JsonFileHelper::MakeUniqueTimeStampId([&](const std::string& id) {
-        for (const MacroEntry& e : entries_) {
-            if (e.id == id) return true;
-        }
-        for (const Json::Value& e : Member(list, "MacroInfo")) {
-            if (json::ToString(Member(e, "Guid")) == id) return true;
-        }
-        std::error_code ec;
-        return std::filesystem::exists(folder_ / (id + ".mac"), ec);
-    });
-}
-
-void MacroLibrary::LoadMacroList() {
+StoreResult MacroLibrary::LoadMacroList() {
     entries_.clear();
     macroNames_.clear();
     selected_ = -1;
-    if (folder_.empty()) return;
-    const Json::Value list = ReadList();
-    const Json::Value& info = Member(list, "MacroInfo");
-    if (!info.isArray()) return;
-    for (const Json::Value& e : info) {
-        entries_.push_back(
-            {json::ToString(Member(e, "MacroName")), json::ToString(Member(e, "Guid"))});
+    if (Folder().empty()) return StoreResult::Refused("no folder");
+    const Stored<Json::Value> list = list_.Read();
+    for (int i = 0; i < list_.Count(list.value); ++i) {
+        entries_.push_back({list_.NameAt(list.value, i), list_.IdAt(list.value, i)});
         macroNames_.push_back(entries_.back().name);
     }
+    return list.result.Status() == StoreStatus::Damaged ? list.result : StoreResult::Ok();
 }
 
 int MacroLibrary::GetSelectedMacro() const {
@@ -96,13 +90,13 @@ void MacroLibrary::SelectMacro(int index) {
 }
 
 std::string MacroLibrary::SelectedMacroName() const {
-    return json::ToString(Member(Element(Member(ReadList(), "MacroInfo"), selected_), "MacroName"));
+    return list_.NameAt(list_.Read().value, selected_);
 }
 
 Json::Value MacroLibrary::ReadMacroEvents(const std::string& id) const {
     const std::filesystem::path file = MacroFile(id);
     if (file.empty()) return Json::Value(Json::arrayValue);
-    const Json::Value document = files_.ParseJsonFile(file);
+    const Json::Value document = files_.ParseJsonFile(file, FileRole::Named);
     const Json::Value& events = Member(document, "Events");
     return events.isArray() ? events : Json::Value(Json::arrayValue);
 }
@@ -113,98 +107,113 @@ Json::Value MacroLibrary::SelectedMacroEvents() const {
     return ReadMacroEvents(entries_[static_cast<std::size_t>(i)].id);
 }
 
-void MacroLibrary::AddEntry(const std::string& name, const std::string& id) {
+Stored<int> MacroLibrary::AddEntry(const std::string& name, const std::string& id) {
+    Json::Value list = list_.Read().value;
+    const auto position = static_cast<int>(entries_.size());
+    Json::Value* slot =
+        json::WritableElement(list_.WritableItems(list), static_cast<Json::ArrayIndex>(position));
+    if (!slot) return {StoreResult::Refused("too many macros"), -1};
+    *slot = list_.Entry(name, id);
+    if (StoreResult written = list_.Write(list); !written) return {written, -1};
     entries_.push_back({name, id});
     macroNames_.push_back(name);
-    Json::Value list = AsObject(ReadList());
-    Json::Value entry(Json::objectValue);
-    entry["MacroName"] = name;
-    entry["Guid"] = id;
-    if (Json::Value* slot = json::WritableElement(
-            WritableMacroInfo(list), static_cast<Json::ArrayIndex>(entries_.size() - 1))) {
-        *slot = entry;
-    }
-    files_.WriteJsonFile(folder_ / kListFileName, list);
-    selected_ = static_cast<int>(entries_.size()) - 1;
+    selected_ = position;
+    return {StoreResult::Ok(), position};
 }
 
-std::string MacroLibrary::NewMacro() {
-    if (static_cast<int>(entries_.size()) >= kMaxMacros) return {};
-    std::vector<std::string> names;
-    for (const MacroEntry& e : entries_) names.push_back(e.name);
-    std::string name;
-    for (int n = 1;; ++n) {
-        name.assign("macro_").append(std::to_string(n));
-        if (!ContainsName(names, name)) break;
+Stored<std::string> MacroLibrary::NewMacro() {
+    if (static_cast<int>(entries_.size()) >= kMaxMacros) {
+        return {StoreResult::Refused("a library holds at most 50 macros"), {}};
     }
-    AddEntry(name, NewId(ReadList()));
-    return name;
+    const std::string name =
+        NamedFileList::UniqueName(Names(), "macro_1", [](const std::string&, int n) {
+            return std::string("macro_").append(std::to_string(n + 1));
+        });
+    const Stored<int> added = AddEntry(name, list_.NewId(list_.Read().value));
+    if (!added.result) return {added.result, {}};
+    return {StoreResult::Ok(), name};
 }
 
-int MacroLibrary::DeleteMacro() {
+Stored<int> MacroLibrary::DeleteMacro() {
     const int i = GetSelectedMacro();
-    if (i < 0) return -1;
-    const std::filesystem::path file = MacroFile(entries_[static_cast<std::size_t>(i)].id);
-    if (!file.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-    }
-    entries_.erase(entries_.begin() + i);
-    macroNames_.erase(macroNames_.begin() + i);
-    selected_ = entries_.empty() ? -1 : 0;
-    Json::Value list = AsObject(ReadList());
-    Json::Value& info = WritableMacroInfo(list);
+    if (i < 0) return {StoreResult::Refused("no macro selected"), -1};
+    Json::Value list = list_.Read().value;
+    Json::Value& info = list_.WritableItems(list);
     if (static_cast<Json::ArrayIndex>(i) < info.size()) {
         Json::Value removed;
         info.removeIndex(static_cast<Json::ArrayIndex>(i), &removed);
     }
-    files_.WriteJsonFile(folder_ / kListFileName, list);
-    return i;
+    if (StoreResult written = list_.Write(list); !written) return {written, -1};
+    const std::filesystem::path file = MacroFile(entries_[static_cast<std::size_t>(i)].id);
+    entries_.erase(entries_.begin() + i);
+    macroNames_.erase(macroNames_.begin() + i);
+    selected_ = entries_.empty() ? -1 : 0;
+    return {file.empty() ? StoreResult::Ok() : RemoveStoredFile(file), i};
 }
 
 MacroRenameOutcome MacroLibrary::RenameMacro(const std::string& name) {
     const int i = GetSelectedMacro();
-    if (i < 0) return {"", -1};
-    if (IsBlank(name)) return {"IsEmpty", -1};
-    for (const MacroEntry& e : entries_) {
-        if (EqualsIgnoreCase(e.name, name)) return {"", i};
-    }
-    entries_[static_cast<std::size_t>(i)].name = name;
-    macroNames_[static_cast<std::size_t>(i)] = name;
-    Json::Value list = AsObject(ReadList());
+    if (i < 0) return {"", -1, StoreResult::Refused("no macro selected")};
+    if (IsBlank(name)) return {"IsEmpty", -1, StoreResult::Refused("the name is blank")};
+    if (ContainsName(Names(), name)) return {"", i, StoreResult::Refused("the name is taken")};
+    Json::Value list = list_.Read().value;
     if (Json::Value* entry =
-            json::WritableElement(WritableMacroInfo(list), static_cast<Json::ArrayIndex>(i))) {
+            json::WritableElement(list_.WritableItems(list), static_cast<Json::ArrayIndex>(i))) {
         json::WritableMember(*entry, "MacroName") = name;
     }
-    files_.WriteJsonFile(folder_ / kListFileName, list);
-    return {name, i};
+    if (StoreResult written = list_.Write(list); !written) return {"", i, written};
+    entries_[static_cast<std::size_t>(i)].name = name;
+    macroNames_[static_cast<std::size_t>(i)] = name;
+    return {name, i, StoreResult::Ok()};
 }
 
-std::string MacroLibrary::ImportMacro(const std::filesystem::path& path) {
-    if (path.empty() || static_cast<int>(entries_.size()) >= kMaxMacros) return {};
-    std::vector<std::string> names;
-    for (const MacroEntry& e : entries_) names.push_back(e.name);
-    std::string name = JsonFileHelper::FileTitle(path);
-    for (int n = 1; ContainsName(names, name); ++n) name.append("_").append(std::to_string(n));
-    const std::string id = NewId(ReadList());
-    AddEntry(name, id);
-    CopyFileAtomically(path, MacroFile(id));
-    return name;
+Stored<std::string> MacroLibrary::ImportMacro(const std::filesystem::path& path) {
+    if (path.empty()) return {StoreResult::Refused("no file chosen"), {}};
+    if (static_cast<int>(entries_.size()) >= kMaxMacros) {
+        return {StoreResult::Refused("a library holds at most 50 macros"), {}};
+    }
+    const FileBytes source = ReadFile(path, FileRole::External);
+    if (!source.result) return {source.result, {}};
+    const Json::Value document = JsonFileHelper::ParseText(source.bytes);
+    if (StoreResult fits = CheckEvents(Member(document, "Events")); !fits) {
+        return {StoreResult::Refused(path.string() + ": " + fits.Reason()), {}};
+    }
+    std::string name = NamedFileList::UniqueName(
+        Names(), JsonFileHelper::FileTitle(path),
+        [](const std::string& previous, int n) { return previous + "_" + std::to_string(n); });
+    const std::string id = list_.NewId(list_.Read().value);
+    const std::filesystem::path file = MacroFile(id);
+    if (StoreResult written = WriteFileAtomically(file, source.bytes, FileRole::Named); !written) {
+        return {written, {}};
+    }
+    if (const Stored<int> added = AddEntry(name, id); !added.result) {
+        RemoveStoredFile(file);
+        return {added.result, {}};
+    }
+    return {StoreResult::Ok(), std::move(name)};
 }
 
-bool MacroLibrary::ExportMacro(const std::filesystem::path& path) const {
+StoreResult MacroLibrary::ExportMacro(const std::filesystem::path& path) const {
     const int i = GetSelectedMacro();
-    if (i < 0 || path.empty()) return false;
+    if (i < 0) return StoreResult::Refused("no macro selected");
+    if (path.empty()) return StoreResult::Refused("no file chosen");
     const std::filesystem::path file = MacroFile(entries_[static_cast<std::size_t>(i)].id);
-    return !file.empty() && CopyFileAtomically(file, path);
+    if (file.empty()) return StoreResult::Refused("the macro's identifier is not a file name");
+    return CopyFileAtomically(file, FileRole::Named, path, FileRole::External);
 }
 
-bool MacroLibrary::SaveMacro(std::vector<MacroRow>& rows) const {
+StoreResult MacroLibrary::SaveMacro(std::vector<MacroRow>& rows) const {
     const int i = GetSelectedMacro();
-    if (i < 0) return false;
+    if (i < 0) return StoreResult::Refused("no macro selected");
     const MacroEntry& macro = entries_[static_cast<std::size_t>(i)];
     const std::filesystem::path file = MacroFile(macro.id);
-    if (file.empty()) return false;
+    if (file.empty()) return StoreResult::Refused("the macro's identifier is not a file name");
+    std::size_t end = 0;
+    while (end < rows.size() && !rows[end].event.empty()) ++end;
+    if (end > static_cast<std::size_t>(kMaxEvents)) {
+        return StoreResult::Refused(std::to_string(end) + " events; a macro holds at most " +
+                                    std::to_string(kMaxEvents));
+    }
     Json::Value document(Json::objectValue);
     document["MacroName"] = macro.name;
     document["Guid"] = macro.id;
@@ -218,22 +227,38 @@ bool MacroLibrary::SaveMacro(std::vector<MacroRow>& rows) const {
         Json::Value event = JsonFileHelper::ParseText(row.event);
         if (!event.isObject()) continue;
         event["Delay"] = delay;
-        if (Json::Value* slot = json::WritableElement(events, static_cast<Json::ArrayIndex>(r))) {
-            *slot = event;
-        }
+        events[static_cast<Json::ArrayIndex>(r)] = event;
         row.event = JsonFileHelper::StyledText(event);
     }
     document["Version"] = kFileVersion;
-    return files_.WriteJsonFile(file, document);
+    return files_.WriteJsonFile(file, document, FileRole::Named);
 }
 
-std::array<std::uint8_t, 4> MacroLibrary::EncodeEvent(const Json::Value& event) {
+EncodedEvent MacroLibrary::EncodeEvent(const Json::Value& event) {
     const long delay = DecimalValue(json::ToText(Member(event, "Delay")));
+    const long type = json::ToInt(Member(event, "Type"));
+    const long button = json::ToInt(Member(event, "Button"));
+    std::string problem;
+    const bool fits = Fits(delay, kDelayRange, problem) && Fits(type, kTypeRange, problem) &&
+                      Fits(button, kButtonRange, problem);
+    if (!fits) return {{}, StoreResult::Refused(std::move(problem))};
     const bool down = json::ToString(Member(event, "Action")) == "down";
-    const auto type = static_cast<std::uint8_t>(json::ToInt(Member(event, "Type")));
-    return {static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>((delay >> 8) & 0xFF),
-            static_cast<std::uint8_t>(down ? (type | 0x80) : type),
-            static_cast<std::uint8_t>(json::ToInt(Member(event, "Button")))};
+    return {
+        {static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>(delay >> 8),
+         static_cast<std::uint8_t>(down ? (type | 0x80) : type), static_cast<std::uint8_t>(button)},
+        StoreResult::Ok()};
+}
+
+StoreResult MacroLibrary::CheckEvents(const Json::Value& events) {
+    if (!events.isArray()) return StoreResult::Ok();
+    for (Json::ArrayIndex i = 0; i < events.size(); ++i) {
+        const EncodedEvent encoded = EncodeEvent(events[i]);
+        if (!encoded.result) {
+            return StoreResult::Refused("event " + std::to_string(i + 1) + ": " +
+                                        encoded.result.Reason());
+        }
+    }
+    return StoreResult::Ok();
 }
 
 bool KeyListUsesMacro(const std::vector<KeyRecord>& keys, int macro) {

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "storage/JsonFileHelper.h"
+#include "storage/NamedFileList.h"
 #include "storage/ProfileRecords.h"
+#include "storage/StoreResult.h"
 
 namespace korvan::storage {
 
@@ -34,18 +36,29 @@ struct MacroRow {
 struct MacroRenameOutcome {
     std::string result;  // the new name; empty when refused; "IsEmpty" for a blank name
     int index = -1;
+    StoreResult stored;  // why a rename was refused or failed
+};
+
+// The device form of one macro event; Refused, naming the field, when a value does not fit.
+struct EncodedEvent {
+    std::array<std::uint8_t, 4> bytes{};
+    StoreResult result;
 };
 
 class MacroLibrary {
   public:
     static constexpr int kMaxMacros = 50;
+    // The macro editor holds at most this many rows, so a macro holds at most this many events.
+    static constexpr int kMaxEvents = 4000;
     static constexpr int kFileVersion = 64;
     static constexpr const char* kListFileName = "macro.config";
 
-    void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
-    const std::filesystem::path& Folder() const { return folder_; }
+    MacroLibrary();
+
+    void SetFolder(const std::filesystem::path& folder) { list_.SetFolder(folder); }
+    const std::filesystem::path& Folder() const { return list_.Folder(); }
     // Reads the list file; a missing or unreadable file gives an empty library.
-    void LoadMacroList();
+    StoreResult LoadMacroList();
     const std::vector<MacroEntry>& Entries() const { return entries_; }
     const std::vector<std::string>& GetMacroNames() const { return macroNames_; }
 
@@ -58,30 +71,35 @@ class MacroLibrary {
     // The events of a macro by identifier, for the device's macro upload.
     Json::Value ReadMacroEvents(const std::string& id) const;
 
-    // "macro_n" with the smallest free n; empty when the library is full.
-    std::string NewMacro();
+    // "macro_n" with the smallest free n; empty (Refused) when the library is full.
+    Stored<std::string> NewMacro();
     // Deletes the selected macro and its file; the first macro becomes selected. The deleted
-    // position, or -1 when nothing was selected.
-    int DeleteMacro();
+    // position, or -1 when nothing was deleted.
+    Stored<int> DeleteMacro();
     MacroRenameOutcome RenameMacro(const std::string& name);
-    // Adds a macro named after the file and copies the file in unchanged; empty when the path
-    // is empty or the library is full.
-    std::string ImportMacro(const std::filesystem::path& path);
-    bool ExportMacro(const std::filesystem::path& path) const;
+    // Adds a macro named after the file and copies the file in unchanged. Refused, with nothing
+    // written, for an empty path, a full library, a file over kMaxImportBytes or events whose
+    // values do not fit the device.
+    Stored<std::string> ImportMacro(const std::filesystem::path& path);
+    StoreResult ExportMacro(const std::filesystem::path& path) const;
     // Writes the rows as the selected macro's events: an empty delay becomes "0" (also in the
     // row), an empty event ends the list, each stored event is written back into its row.
-    bool SaveMacro(std::vector<MacroRow>& rows) const;
+    // Refused, with nothing written or changed, beyond kMaxEvents rows.
+    StoreResult SaveMacro(std::vector<MacroRow>& rows) const;
 
-    // The 4-byte device form: delay low, delay high, type with bit 7 for "down", button.
-    static std::array<std::uint8_t, 4> EncodeEvent(const Json::Value& event);
+    // The 4-byte device form: delay low, delay high, type with bit 7 for "down", button. A
+    // delay outside 0-65535, a type outside 0-127 or a button outside 0-255 is refused (all
+    // bytes 0) instead of being cut to fit.
+    static EncodedEvent EncodeEvent(const Json::Value& event);
+    // Ok when every event of the array encodes; else the first refusal, naming the event.
+    static StoreResult CheckEvents(const Json::Value& events);
 
   private:
-    Json::Value ReadList() const;
-    std::filesystem::path MacroFile(const std::string& id) const;
-    std::string NewId(const Json::Value& list) const;
-    void AddEntry(const std::string& name, const std::string& id);
+    Stored<int> AddEntry(const std::string& name, const std::string& id);
+    std::filesystem::path MacroFile(const std::string& id) const { return list_.FileOf(id); }
+    std::vector<std::string> Names() const;
 
-    std::filesystem::path folder_;
+    NamedFileList list_;
     JsonFileHelper files_;
     std::vector<MacroEntry> entries_;
     std::vector<std::string> macroNames_;

@@ -61,7 +61,7 @@ void CMouseProfiledata::SetActiveStage(int stage) {
     json::WritableMember(json::WritableMember(WritableEntry(), "DPIStages"), "StageActive") = stage;
 }
 
-MouseSystemWords CMouseProfiledata::GetMouseSystem() {
+MouseSystemWords CMouseProfiledata::GetMouseSystem() const {
     MouseSystemWords words{};
     const Json::Value& stages = Member(Entry(), "SystemStages");
     if (stages.isObject()) {
@@ -73,12 +73,10 @@ MouseSystemWords CMouseProfiledata::GetMouseSystem() {
         const Json::Value& report = Member(Entry(), "ReportStages");
         if (report.isObject()) words[2] |= std::uint32_t{Half(report, "StageActive")} << 16;
     }
-    system_ = words;
     return words;
 }
 
 void CMouseProfiledata::SetMouseSystem(const MouseSystemWords& words) {
-    system_ = words;
     Json::Value& stages = json::WritableMember(WritableEntry(), "SystemStages");
     json::WritableMember(stages, "DoubleClickTime") = words[0] & 0xFFFF;
     json::WritableMember(stages, "MouseSpeed") = words[0] >> 16;
@@ -89,7 +87,7 @@ void CMouseProfiledata::SetMouseSystem(const MouseSystemWords& words) {
         words[2] >> 16;
 }
 
-std::vector<CorrectionEntry> CMouseProfiledata::GetCorrections() {
+std::vector<CorrectionEntry> CMouseProfiledata::GetCorrections() const {
     std::vector<CorrectionEntry> list;
     const Json::Value& array = Member(Entry(), "CorrectInfo");
     if (array.isArray()) {
@@ -98,7 +96,6 @@ std::vector<CorrectionEntry> CMouseProfiledata::GetCorrections() {
                             Byte(e, "CorrectSelect"), json::ToString(Member(e, "CorrectName"))});
         }
     }
-    corrections_ = list;
     return list;
 }
 

@@ -15,15 +15,13 @@ class CMouseProfiledata : public CBasicProfiledata {
     void SetDpiStages(const std::vector<DpiStageRecord>& stages);
     int GetActiveStage() const { return activeStage_; }
     void SetActiveStage(int stage);
-    MouseSystemWords GetMouseSystem();
+    MouseSystemWords GetMouseSystem() const;
     void SetMouseSystem(const MouseSystemWords& words);
-    std::vector<CorrectionEntry> GetCorrections();
+    std::vector<CorrectionEntry> GetCorrections() const;
 
   private:
     std::vector<DpiStageRecord> dpiStages_;
     int activeStage_ = 0;
-    MouseSystemWords system_{};
-    std::vector<CorrectionEntry> corrections_;
 };
 
 }  // namespace korvan::storage

@@ -119,7 +119,7 @@ void CBasicProfiledata::SetEntryIndex(int index) {
 }
 
 Json::Value CBasicProfiledata::LoadLibrary(const std::filesystem::path& path) {
-    library_ = files_.ParseJsonFile(path);
+    library_ = files_.ParseJsonFile(path, FileRole::Stored);
     libraryFolder_ = path.parent_path();
     return library_;
 }
@@ -139,19 +139,20 @@ Json::Value CBasicProfiledata::ReadDocument(const std::filesystem::path& path) {
         StampOf(path) == cached->stamp) {
         return std::move(cached->document);
     }
-    return files_.ParseJsonFile(path);
+    return files_.ParseJsonFile(path, FileRole::Named);
 }
 
-bool CBasicProfiledata::WriteEntryFrom(Json::Value& value, const std::filesystem::path& path) {
-    if (path.empty()) return false;
+StoreResult CBasicProfiledata::WriteEntryFrom(Json::Value& value,
+                                              const std::filesystem::path& path) {
+    if (path.empty()) return StoreResult::Refused("no profile file");
     Json::Value document = ReadDocument(path);
     Json::Value* slot =
         json::WritableElement(json::WritableMember(document, "Device"), entryIndex_);
-    if (!slot) return false;
+    if (!slot) return StoreResult::Refused("entry index beyond the file's limit");
     // The entry is lent to the document for the write instead of copied; the cached document
     // keeps a stale slot, which the next write replaces before anything reads it.
     slot->swap(value);
-    const bool written = files_.WriteJsonFile(path, document);
+    StoreResult written = files_.WriteJsonFile(path, document, FileRole::Named);
     slot->swap(value);
     if (written) {
         if (const auto stamp = StampOf(path)) {
@@ -163,77 +164,66 @@ bool CBasicProfiledata::WriteEntryFrom(Json::Value& value, const std::filesystem
 
 Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::filesystem::path& path) {
     cache_.reset();
-    Json::Value file = files_.ParseJsonFile(path);
+    Json::Value file = files_.ParseJsonFile(path, FileRole::Named);
     target = Element(Member(file, "Device"), entryIndex_);
     if (!target.isObject()) {
         // No usable entry: complete the profile from the factory settings.
-        const Json::Value defaults = files_.ParseJsonFile(defaultPath_);
+        const Json::Value defaults = files_.ParseJsonFile(defaultPath_, FileRole::Shipped);
         target = Element(Member(defaults, "Device"), entryIndex_);
         if (!target.isObject()) target = Json::Value();
         Json::Value& devices = json::WritableMember(file, "Device");
         if (Json::Value* slot = json::WritableElement(devices, entryIndex_)) *slot = target;
-        files_.WriteJsonFile(path, file);
+        files_.WriteJsonFile(path, file, FileRole::Named);
     }
     return target;
 }
 
-LightRecord CBasicProfiledata::GetLightInfo() {
+LightRecord CBasicProfiledata::GetLightInfo() const {
     const Json::Value& info = Member(entry_, "LightInfo");
-    if (!info.isObject()) {
-        lightInfo_ = lightDefaults_;
-        return lightInfo_;
-    }
-    LightRecord r = ReadFields(info, kLightInfoFields);
-    lightInfo_ = r;
-    return r;
+    return info.isObject() ? ReadFields(info, kLightInfoFields) : LightRecord{};
 }
 
 void CBasicProfiledata::SetLightInfo(const LightRecord& r) {
-    lightInfo_ = r;
     json::WritableMember(entry_, "LightInfo") = WriteFields(r, kLightInfoFields);
 }
 
-AudioLightRecord CBasicProfiledata::GetAudioLightInfo() {
+AudioLightRecord CBasicProfiledata::GetAudioLightInfo() const {
     const Json::Value& info = Member(entry_, "AudioLightInfo");
-    AudioLightRecord r;
-    if (info.isObject()) r = ReadFields(info, kAudioLightFields);
-    audioLightInfo_ = r;
-    return r;
+    return info.isObject() ? ReadFields(info, kAudioLightFields) : AudioLightRecord{};
 }
 
 void CBasicProfiledata::SetAudioLightInfo(const AudioLightRecord& r) {
-    audioLightInfo_ = r;
     json::WritableMember(entry_, "AudioLightInfo") = WriteFields(r, kAudioLightFields);
 }
 
-std::vector<LightRecord> CBasicProfiledata::GetLightList() {
+std::vector<LightRecord> CBasicProfiledata::GetLightList() const {
     std::vector<LightRecord> list;
     const Json::Value& array = Member(entry_, "LightList");
     if (array.isArray()) {
         list.reserve(array.size());
         for (const Json::Value& element : array) list.push_back(ReadLightListElement(element));
     }
-    lightList_ = list;
     return list;
 }
 
-std::vector<EffectStep> CBasicProfiledata::GetEffectSteps() {
+std::vector<EffectStep> CBasicProfiledata::GetEffectSteps() const {
     std::vector<EffectStep> steps;
     if (!library_.isNull()) {
+        const int mode = GetLightInfo().selectItem;
         const Json::Value& entry =
-            Element(Element(Member(library_, "LightInfo"), entryIndex_), lightInfo_.selectItem);
+            Element(Element(Member(library_, "LightInfo"), entryIndex_), mode);
         const std::string guid = json::ToString(Member(entry, "Guid"));
         // An entry without a Guid has no effect file. A Guid comes from a file: it may only
         // name a file beside the library.
         if (!guid.empty() && CheckIdentifier(guid, "light effect")) {
-            const Json::Value document = files_.ParseJsonFile(libraryFolder_ / (guid + ".light"));
+            const Json::Value document =
+                files_.ParseJsonFile(libraryFolder_ / (guid + ".light"), FileRole::Named);
             const Json::Value& list = Member(document, "LEDEffectList");
             if (list.isArray()) {
                 for (const Json::Value& element : list) steps.push_back(ReadEffectStep(element));
             }
         }
     }
-    effectSteps_ = steps;
     return steps;
 }
 
@@ -267,41 +257,39 @@ void CBasicProfiledata::WriteKeyList(Json::Value& entry, const std::vector<KeyRe
     }
 }
 
-std::vector<KeyRecord> CBasicProfiledata::GetKeyList() {
-    keyList_ = ReadKeyList(entry_);
-    return keyList_;
+std::vector<KeyRecord> CBasicProfiledata::GetKeyList() const {
+    return ReadKeyList(entry_);
 }
 
 void CBasicProfiledata::SetKeyList(const std::vector<KeyRecord>& keys) {
-    keyList_ = keys;
     WriteKeyList(entry_, keys);
 }
 
-std::vector<KeyRecord> CBasicProfiledata::GetSideKeyList() {
-    sideKeyList_ = ReadKeyList(sideEntry_);
-    return sideKeyList_;
+std::vector<KeyRecord> CBasicProfiledata::GetSideKeyList() const {
+    return ReadKeyList(sideEntry_);
 }
 
 void CBasicProfiledata::SetSideKeyList(const std::vector<KeyRecord>& keys) {
-    sideKeyList_ = keys;
     WriteKeyList(sideEntry_, keys);
 }
 
-bool CBasicProfiledata::Save() {
+StoreResult CBasicProfiledata::Save() {
     return WriteEntryFrom(entry_, profilePath_);
 }
 
-bool CBasicProfiledata::WriteEntry(const Json::Value& value, const std::filesystem::path& path) {
+StoreResult CBasicProfiledata::WriteEntry(const Json::Value& value,
+                                          const std::filesystem::path& path) {
     Json::Value copy = value;
     return WriteEntryFrom(copy, path);
 }
 
-bool CBasicProfiledata::SaveSideEntry(const std::filesystem::path& path) {
+StoreResult CBasicProfiledata::SaveSideEntry(const std::filesystem::path& path) {
     return WriteEntryFrom(sideEntry_, path);
 }
 
-bool CBasicProfiledata::WriteDocument(const Json::Value& value, const std::filesystem::path& path) {
-    return files_.WriteJsonFile(path, value);
+StoreResult CBasicProfiledata::WriteDocument(const Json::Value& value,
+                                             const std::filesystem::path& path) {
+    return files_.WriteJsonFile(path, value, FileRole::Named);
 }
 
 }  // namespace korvan::storage

@@ -3,6 +3,7 @@
 // conversions between that entry and the fixed records the device code uses. The mouse pad uses
 // it as it is; the keyboard, mouse and headset add their own members in the derived classes.
 // Every write reads the file back and replaces only the entry, so unknown members survive.
+// Getters read the entry as it stands, whatever was called before them.
 #include <json/value.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/JsonFileHelper.h"
 #include "storage/ProfileRecords.h"
+#include "storage/StoreResult.h"
 
 namespace korvan::storage {
 
@@ -43,26 +45,26 @@ class CBasicProfiledata {
     const Json::Value& Entry() const { return entry_; }
     const Json::Value& SideEntry() const { return sideEntry_; }
 
-    LightRecord GetLightInfo();
+    LightRecord GetLightInfo() const;
     void SetLightInfo(const LightRecord& record);
-    AudioLightRecord GetAudioLightInfo();
+    AudioLightRecord GetAudioLightInfo() const;
     void SetAudioLightInfo(const AudioLightRecord& record);
-    std::vector<LightRecord> GetLightList();
-    // The steps of the effect file named by the library entry of the current light mode.
-    std::vector<EffectStep> GetEffectSteps();
-    std::vector<KeyRecord> GetKeyList();
+    std::vector<LightRecord> GetLightList() const;
+    // The steps of the effect file named by the library entry of the entry's light mode.
+    std::vector<EffectStep> GetEffectSteps() const;
+    std::vector<KeyRecord> GetKeyList() const;
     void SetKeyList(const std::vector<KeyRecord>& keys);
-    std::vector<KeyRecord> GetSideKeyList();
+    std::vector<KeyRecord> GetSideKeyList() const;
     void SetSideKeyList(const std::vector<KeyRecord>& keys);
 
     // Writes the entry into the selected profile's file (the file is read back and only the
     // entry replaced, as WriteEntry does).
-    virtual bool Save();
+    virtual StoreResult Save();
     // Replaces element `entryIndex` of "Device" in the file at `path` with `value`.
-    virtual bool WriteEntry(const Json::Value& value, const std::filesystem::path& path);
-    virtual bool SaveSideEntry(const std::filesystem::path& path);
+    virtual StoreResult WriteEntry(const Json::Value& value, const std::filesystem::path& path);
+    virtual StoreResult SaveSideEntry(const std::filesystem::path& path);
     // `value` becomes the whole file.
-    virtual bool WriteDocument(const Json::Value& value, const std::filesystem::path& path);
+    virtual StoreResult WriteDocument(const Json::Value& value, const std::filesystem::path& path);
 
   protected:
     Json::Value& WritableEntry() { return entry_; }
@@ -79,7 +81,7 @@ class CBasicProfiledata {
     };
     // The document of `path`; only WriteEntryFrom reads it, and it replaces the entry slot.
     Json::Value ReadDocument(const std::filesystem::path& path);
-    bool WriteEntryFrom(Json::Value& value, const std::filesystem::path& path);
+    StoreResult WriteEntryFrom(Json::Value& value, const std::filesystem::path& path);
 
     Json::Value LoadInto(Json::Value& target, const std::filesystem::path& path);
     static std::vector<KeyRecord> ReadKeyList(const Json::Value& entry);
@@ -87,19 +89,12 @@ class CBasicProfiledata {
 
     std::filesystem::path profilePath_;
     std::filesystem::path defaultPath_;
-    LightRecord lightInfo_;
-    LightRecord lightDefaults_;
-    AudioLightRecord audioLightInfo_;
-    std::vector<LightRecord> lightList_;
     Json::Value entry_;
     JsonFileHelper files_;
     Json::Value sideEntry_;
     std::filesystem::path libraryPath_;
     std::filesystem::path libraryFolder_;
-    std::vector<EffectStep> effectSteps_;
     Json::Value library_;
-    std::vector<KeyRecord> keyList_;
-    std::vector<KeyRecord> sideKeyList_;
     int entryIndex_ = 0;
     std::optional<CachedDocument> cache_;
 };

@@ -5,6 +5,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/JsonAccess.h"
+#include "storage/MacroLibrary.h"
 
 namespace korvan::storage {
 namespace {
@@ -50,12 +51,12 @@ std::filesystem::path RecoilData::DefaultGunFile(int gun) const {
 
 void RecoilData::EnsureFiles() {
     for (int g = 0; g < kGunCount; ++g) {
-        if (files_.ParseJsonFile(GunFile(g)).isNull()) ResetGun(g);
+        if (files_.ParseJsonFile(GunFile(g), FileRole::Stored).isNull()) ResetGun(g);
     }
 }
 
 Json::Value RecoilData::ReadEvents(int gun) const {
-    const Json::Value document = files_.ParseJsonFile(GunFile(gun));
+    const Json::Value document = files_.ParseJsonFile(GunFile(gun), FileRole::Stored);
     const Json::Value& events = Member(document, "Events");
     return events.isArray() ? events : Json::Value(Json::arrayValue);
 }
@@ -74,8 +75,8 @@ Bullet RecoilData::ReadBullet(int gun, int bullet) const {
     return b;
 }
 
-bool RecoilData::SaveBullet(int gun, int bullet, const Bullet& v) const {
-    Json::Value document = files_.ParseJsonFile(GunFile(gun));
+StoreResult RecoilData::SaveBullet(int gun, int bullet, const Bullet& v) const {
+    Json::Value document = files_.ParseJsonFile(GunFile(gun), FileRole::Stored);
     Json::Value& events = json::WritableMember(document, "Events");
     if (!events.isArray()) events = Json::Value(Json::arrayValue);
     const char* xDirection = v.xLeft ? "down" : "up";
@@ -88,19 +89,28 @@ bool RecoilData::SaveBullet(int gun, int bullet, const Bullet& v) const {
     for (int k = 0; k < kEventsPerBullet; ++k) {
         events[static_cast<Json::ArrayIndex>(first + k)] = six[k];
     }
-    return files_.WriteJsonFile(GunFile(gun), document);
+    return files_.WriteJsonFile(GunFile(gun), document, FileRole::Stored);
 }
 
-bool RecoilData::ResetGun(int gun) const {
-    return CopyFileAtomically(DefaultGunFile(gun), GunFile(gun));
+StoreResult RecoilData::ResetGun(int gun) const {
+    return CopyFileAtomically(DefaultGunFile(gun), FileRole::Shipped, GunFile(gun),
+                              FileRole::Stored);
 }
 
-bool RecoilData::ImportGun(int gun, const std::filesystem::path& path) const {
-    return !path.empty() && CopyFileAtomically(path, GunFile(gun));
+StoreResult RecoilData::ImportGun(int gun, const std::filesystem::path& path) const {
+    if (path.empty()) return StoreResult::Refused("no file chosen");
+    const FileBytes source = ReadFile(path, FileRole::External);
+    if (!source.result) return source.result;
+    const Json::Value document = JsonFileHelper::ParseText(source.bytes);
+    if (StoreResult fits = MacroLibrary::CheckEvents(Member(document, "Events")); !fits) {
+        return StoreResult::Refused(path.string() + ": " + fits.Reason());
+    }
+    return WriteFileAtomically(GunFile(gun), source.bytes, FileRole::Stored);
 }
 
-bool RecoilData::ExportGun(int gun, const std::filesystem::path& path) const {
-    return !path.empty() && CopyFileAtomically(GunFile(gun), path);
+StoreResult RecoilData::ExportGun(int gun, const std::filesystem::path& path) const {
+    if (path.empty()) return StoreResult::Refused("no file chosen");
+    return CopyFileAtomically(GunFile(gun), FileRole::Stored, path, FileRole::External);
 }
 
 }  // namespace korvan::storage

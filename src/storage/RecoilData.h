@@ -9,6 +9,7 @@
 #include <string>
 
 #include "storage/JsonFileHelper.h"
+#include "storage/StoreResult.h"
 
 namespace korvan::storage {
 
@@ -41,13 +42,15 @@ class RecoilData {
     // Numbers beyond the events present read as 0 and "up" directions.
     Bullet ReadBullet(int gun, int bullet) const;
     // Sets the six events of the bullet; other members and events of the file are kept.
-    bool SaveBullet(int gun, int bullet, const Bullet& values) const;
+    StoreResult SaveBullet(int gun, int bullet, const Bullet& values) const;
     // The gun's "Events" array, as the device's recoil upload packs it.
     Json::Value ReadEvents(int gun) const;
-    bool ResetGun(int gun) const;
-    // Copies the chosen file's bytes over the gun's file unchanged (not checked).
-    bool ImportGun(int gun, const std::filesystem::path& path) const;
-    bool ExportGun(int gun, const std::filesystem::path& path) const;
+    StoreResult ResetGun(int gun) const;
+    // Copies the chosen file's bytes over the gun's file unchanged. Its shape is not checked,
+    // but a file over kMaxImportBytes or with events whose values do not fit the device is
+    // refused and nothing is written.
+    StoreResult ImportGun(int gun, const std::filesystem::path& path) const;
+    StoreResult ExportGun(int gun, const std::filesystem::path& path) const;
 
   private:
     std::filesystem::path userFolder_;

@@ -56,7 +56,7 @@ AudioStyles StylesOf(const Json::Value& device) {
 
 std::vector<LanguageEntry> ReadLanguages(const std::filesystem::path& file) {
     std::vector<LanguageEntry> languages;
-    const Json::Value document = JsonFileHelper().ParseJsonFile(file);
+    const Json::Value document = JsonFileHelper().ParseJsonFile(file, FileRole::Shipped);
     for (const Json::Value& e : Member(document, "Language")) {
         languages.push_back({json::ToInt(Member(e, "Language_ID")),
                              json::ToString(Member(e, "Language_name")),
@@ -76,10 +76,12 @@ int LanguageIndexOf(const std::vector<LanguageEntry>& languages, int id) {
 PaletteColors ReadPalette(const std::filesystem::path& userFile,
                           const std::filesystem::path& defaultFile) {
     const JsonFileHelper files;
-    Json::Value document = files.ParseJsonFile(userFile);
+    Json::Value document = files.ParseJsonFile(userFile, FileRole::Stored);
     if (!Member(document, "coloroptioninfo").isObject()) {
-        document = files.ParseJsonFile(defaultFile);
-        if (Member(document, "coloroptioninfo").isObject()) files.WriteJsonFile(userFile, document);
+        document = files.ParseJsonFile(defaultFile, FileRole::Shipped);
+        if (Member(document, "coloroptioninfo").isObject()) {
+            files.WriteJsonFile(userFile, document, FileRole::Stored);
+        }
     }
     const Json::Value& info = Member(document, "coloroptioninfo");
     PaletteColors colors;
@@ -93,45 +95,45 @@ PaletteColors ReadPalette(const std::filesystem::path& userFile,
 
 bool WritePalette(const std::filesystem::path& userFile, const PaletteColors& colors) {
     const JsonFileHelper files;
-    Json::Value document = files.ParseJsonFile(userFile);
+    Json::Value document = files.ParseJsonFile(userFile, FileRole::Stored);
     Json::Value& info = json::WritableMember(document, "coloroptioninfo");
     json::WritableMember(info, "palletDialogcoloroption") = HexArray(colors.presets);
     json::WritableMember(info, "palletDialogcoloroption_selectitem") = colors.presetSelect;
     json::WritableMember(info, "palletDialogcollectcoloroption") = HexArray(colors.favourites);
     json::WritableMember(info, "palletDialogcollectcoloroption_selectitem") =
         colors.favouriteSelect;
-    return files.WriteJsonFile(userFile, document);
+    return files.WriteJsonFile(userFile, document, FileRole::Stored).IsOk();
 }
 
 AudioStyles ReadAudioStyles(const std::filesystem::path& userFile,
                             const std::filesystem::path& defaultFile) {
     const JsonFileHelper files;
-    Json::Value document = files.ParseJsonFile(userFile);
+    Json::Value document = files.ParseJsonFile(userFile, FileRole::Stored);
     if (Member(document, "Device").isNull()) {
-        document = files.ParseJsonFile(defaultFile);
-        if (!document.isNull()) files.WriteJsonFile(userFile, document);
+        document = files.ParseJsonFile(defaultFile, FileRole::Shipped);
+        if (!document.isNull()) files.WriteJsonFile(userFile, document, FileRole::Stored);
     }
     return StylesOf(Member(document, "Device"));
 }
 
 bool SaveAudioStyles(const std::filesystem::path& userFile, const AudioStyles& s) {
     const JsonFileHelper files;
-    Json::Value document = files.ParseJsonFile(userFile);
+    Json::Value document = files.ParseJsonFile(userFile, FileRole::Stored);
     Json::Value info(Json::objectValue);
     info["nAudioStyle"] = s.current;
     for (std::size_t i = 0; i < s.names.size(); ++i) info[kNameKeys[i]] = s.names[i];
     for (std::size_t i = 0; i < s.levels.size(); ++i) info[kLevelKeys[i]] = s.levels[i];
     json::WritableMember(json::WritableMember(document, "Device"), "AudioLightInfo") = info;
-    return files.WriteJsonFile(userFile, document);
+    return files.WriteJsonFile(userFile, document, FileRole::Stored).IsOk();
 }
 
 AudioStyles RestoreAudioStyles(const std::filesystem::path& userFile,
                                const std::filesystem::path& defaultFile) {
     const JsonFileHelper files;
-    const Json::Value defaults = files.ParseJsonFile(defaultFile);
-    Json::Value document = files.ParseJsonFile(userFile);
+    const Json::Value defaults = files.ParseJsonFile(defaultFile, FileRole::Shipped);
+    Json::Value document = files.ParseJsonFile(userFile, FileRole::Stored);
     json::WritableMember(document, "Device") = Member(defaults, "Device");
-    files.WriteJsonFile(userFile, document);
+    files.WriteJsonFile(userFile, document, FileRole::Stored);
     return StylesOf(Member(document, "Device"));
 }
 

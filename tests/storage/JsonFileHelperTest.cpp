@@ -25,10 +25,10 @@ TEST(JsonFileHelperTest, UnreadableContentParsesAsNull) {
     for (const Case& c : {Case{"empty", ""}, Case{"truncated", "{\"Device\" : [ {\"Light"},
                           Case{"garbage", "\x01\x02not json"}, Case{"nested", "[[[[[[[["}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(files.ParseJsonFile(folder.Write(c.name, c.text)).isNull());
+        EXPECT_TRUE(files.ParseJsonFile(folder.Write(c.name, c.text), FileRole::Shipped).isNull());
     }
     platform::ScopedDebugCapture capture;
-    EXPECT_TRUE(files.ParseJsonFile(folder.Path() / "missing").isNull());
+    EXPECT_TRUE(files.ParseJsonFile(folder.Path() / "missing", FileRole::Stored).isNull());
     EXPECT_TRUE(capture.Contains("readjsonFile 错误吗：："));
     EXPECT_TRUE(capture.Contains((folder.Path() / "missing").string()));
 }
@@ -36,22 +36,23 @@ TEST(JsonFileHelperTest, UnreadableContentParsesAsNull) {
 TEST(JsonFileHelperTest, DeepNestingDoesNotExhaustTheStack) {
     TempFolder folder;
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_TRUE(JsonFileHelper().ParseJsonFile(folder.Write("deep", deep)).isNull());
+    EXPECT_TRUE(
+        JsonFileHelper().ParseJsonFile(folder.Write("deep", deep), FileRole::Shipped).isNull());
 }
 
 TEST(JsonFileHelperTest, ReadsCommentsAndWritesStyledUtf8) {
     TempFolder folder;
     const JsonFileHelper files;
     const auto file = folder.Write("c.json", "// note\n{ \"name\" : \"Über 中文\", \"n\" : 3 }");
-    Json::Value value = files.ParseJsonFile(file);
+    Json::Value value = files.ParseJsonFile(file, FileRole::Stored);
     ASSERT_TRUE(value.isObject());
     EXPECT_EQ(value["name"].asString(), "Über 中文");
-    ASSERT_TRUE(files.WriteJsonFile(file, value));
-    const std::string text = files.readjsonFile(file);
+    ASSERT_TRUE(files.WriteJsonFile(file, value, FileRole::Stored));
+    const std::string text = files.readjsonFile(file, FileRole::Stored);
     EXPECT_NE(text.find("\"name\" : \"Über 中文\""), std::string::npos) << text;
     EXPECT_NE(text.find("\n   \"n\" : 3"), std::string::npos) << text;
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_EQ(files.ParseJsonFile(file)["n"].asInt(), 3);
+    EXPECT_EQ(files.ParseJsonFile(file, FileRole::Stored)["n"].asInt(), 3);
 }
 
 TEST(JsonFileHelperTest, TimeStampIdentifierFormat) {

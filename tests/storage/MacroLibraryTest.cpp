@@ -42,7 +42,7 @@ TEST_F(MacroLibraryTest, MissingOrBrokenListIsEmptyLibrary) {
 
 TEST_F(MacroLibraryTest, NewMacroNameIgnoresCaseAndIsSelected) {
     Seed({"macro_1", "MACRO_2"});
-    EXPECT_EQ(library.NewMacro(), "macro_3");
+    EXPECT_EQ(library.NewMacro().value, "macro_3");
     EXPECT_EQ(library.GetSelectedMacro(), 2);
     const Json::Value file = ListFile();
     EXPECT_EQ(file["MacroInfo"][2]["MacroName"].asString(), "macro_3");
@@ -54,10 +54,11 @@ TEST_F(MacroLibraryTest, NewMacroNameIgnoresCaseAndIsSelected) {
 
 TEST_F(MacroLibraryTest, FiftyMacrosAtMost) {
     Seed({});
-    for (int i = 0; i < MacroLibrary::kMaxMacros; ++i) ASSERT_FALSE(library.NewMacro().empty());
-    EXPECT_EQ(library.NewMacro(), "");
+    for (int i = 0; i < MacroLibrary::kMaxMacros; ++i)
+        ASSERT_FALSE(library.NewMacro().value.empty());
+    EXPECT_EQ(library.NewMacro().result.Status(), StoreStatus::Refused);
     TempFolder outside;
-    EXPECT_EQ(library.ImportMacro(outside.Write("X.mac", "{}")), "");
+    EXPECT_EQ(library.ImportMacro(outside.Write("X.mac", "{}")).value, "");
     EXPECT_EQ(ListFile()["MacroInfo"].size(), 50u);
 }
 
@@ -65,12 +66,12 @@ TEST_F(MacroLibraryTest, ImportSuffixesPileUpAndBytesAreCopied) {
     Seed({"Combo", "Combo_1"});
     TempFolder outside;
     const std::string bytes = R"({"MacroName":"Other","Guid":"../x","Events":[{"Action":"down"}]})";
-    EXPECT_EQ(library.ImportMacro(outside.Write("Combo.mac", bytes)), "Combo_1_2");
+    EXPECT_EQ(library.ImportMacro(outside.Write("Combo.mac", bytes)).value, "Combo_1_2");
     EXPECT_EQ(library.GetSelectedMacro(), 2);
     const std::string id = library.Entries()[2].id;
     EXPECT_EQ(ReadFileBytes(device.Path() / (id + ".mac")), bytes);
     EXPECT_EQ(library.SelectedMacroEvents().size(), 1u);
-    EXPECT_EQ(library.ImportMacro(""), "");
+    EXPECT_EQ(library.ImportMacro("").result.Status(), StoreStatus::Refused);
     ASSERT_TRUE(library.ExportMacro(outside.Path() / "out.mac"));
     EXPECT_EQ(ReadFileBytes(outside.Path() / "out.mac"), bytes);
 }
@@ -94,9 +95,9 @@ TEST_F(MacroLibraryTest, RenameRules) {
 
 TEST_F(MacroLibraryTest, DeleteRemovesFileAndListEntry) {
     Seed({"A", "B", "C"});
-    EXPECT_EQ(library.DeleteMacro(), -1);
+    EXPECT_EQ(library.DeleteMacro().value, -1);
     library.SelectMacro(1);
-    EXPECT_EQ(library.DeleteMacro(), 1);
+    EXPECT_EQ(library.DeleteMacro().value, 1);
     EXPECT_FALSE(std::filesystem::exists(device.Path() / "m1.mac"));
     EXPECT_EQ(library.GetSelectedMacro(), 0);
     const Json::Value file = ListFile();
@@ -118,7 +119,7 @@ TEST_F(MacroLibraryTest, UnsafeGuidIsNeverFollowed) {
     EXPECT_FALSE(library.SaveMacro(rows));
     EXPECT_FALSE(library.ExportMacro(outside.Path() / "out.mac"));
     EXPECT_TRUE(library.SelectedMacroEvents().empty());
-    EXPECT_EQ(library.DeleteMacro(), 0);
+    EXPECT_EQ(library.DeleteMacro().value, 0);
     EXPECT_EQ(ReadFileBytes(victim), "keep");
 }
 
@@ -144,22 +145,127 @@ TEST_F(MacroLibraryTest, SaveMacroRows) {
     EXPECT_EQ(file["Events"][1]["Delay"].asString(), "300");
 }
 
+TEST_F(MacroLibraryTest, SaveMacroStoresEveryRowUpToTheEditorLimit) {
+    Seed({"A"});
+    library.SelectMacro(0);
+    const MacroRow row{"", R"({"Action":"down","Button":4,"Type":10})"};
+    std::vector<MacroRow> rows(MacroLibrary::kMaxEvents, row);
+    rows.back().delay = "65535";
+    ASSERT_TRUE(library.SaveMacro(rows));
+    Json::Value file = device.Read("m0.mac");
+    ASSERT_EQ(file["Events"].size(), 4000u);
+    EXPECT_EQ(file["Events"][3999]["Delay"].asString(), "65535");
+
+    // One row more than the editor holds: refused, nothing written, the rows as they were.
+    std::vector<MacroRow> tooMany(MacroLibrary::kMaxEvents + 1, row);
+    const StoreResult refused = library.SaveMacro(tooMany);
+    EXPECT_EQ(refused.Status(), StoreStatus::Refused);
+    EXPECT_NE(refused.Reason().find("4001 events"), std::string::npos) << refused.Reason();
+    EXPECT_EQ(tooMany[0].delay, "");
+    EXPECT_EQ(device.Read("m0.mac")["Events"].size(), 4000u);
+}
+
+TEST_F(MacroLibraryTest, ImportRefusesWhatTheDeviceCannotHold) {
+    Seed({"A"});
+    const auto listBefore = ReadFileBytes(device.Path() / "macro.config");
+    const auto filesBefore = device.FileNames();
+    TempFolder outside;
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"Events":[{"Action":"down","Button":4,"Type":10,"Delay":"70000"}]})",
+         "event 1: Delay 70000 does not fit 0-65535"},
+        {R"({"Events":[{"Action":"down","Button":4,"Type":10,"Delay":"1"},)"
+         R"({"Action":"up","Button":4,"Type":10,"Delay":"-5"}]})",
+         "event 2: Delay -5"},
+        {R"({"Events":[{"Action":"down","Button":300,"Type":10,"Delay":"1"}]})", "Button 300"},
+        {std::string(kMaxImportBytes + 1, ' '), "larger than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        const Stored<std::string> imported = library.ImportMacro(outside.Write("X.mac", c.text));
+        EXPECT_EQ(imported.result.Status(), StoreStatus::Refused);
+        EXPECT_NE(imported.result.Reason().find(c.reason), std::string::npos)
+            << imported.result.Reason();
+        EXPECT_EQ(imported.value, "");
+    }
+    EXPECT_EQ(library.Entries().size(), 1u);
+    EXPECT_EQ(ReadFileBytes(device.Path() / "macro.config"), listBefore);
+    EXPECT_EQ(device.FileNames(), filesBefore);
+}
+
+TEST_F(MacroLibraryTest, MacroFilesAreNotReadThroughLinks) {
+    Seed({"A"});
+    TempFolder outside;
+    const auto foreign = outside.Write("foreign.mac", R"({"Events":[{"Action":"down"}]})");
+    std::filesystem::remove(device.Path() / "m0.mac");
+    std::filesystem::create_symlink(foreign, device.Path() / "m0.mac");
+    library.SelectMacro(0);
+    EXPECT_TRUE(library.SelectedMacroEvents().empty());
+    EXPECT_EQ(library.ExportMacro(outside.Path() / "out.mac").Status(), StoreStatus::Refused);
+    EXPECT_FALSE(std::filesystem::exists(outside.Path() / "out.mac"));
+    std::vector<MacroRow> rows{{"5", R"({"Action":"up","Button":4,"Type":10})"}};
+    ASSERT_TRUE(library.SaveMacro(rows));
+    EXPECT_EQ(ReadFileBytes(foreign), R"({"Events":[{"Action":"down"}]})");
+}
+
+TEST_F(MacroLibraryTest, WriteFailuresAreReportedAndChangeNothing) {
+    Seed({"A", "B"});
+    library.SelectMacro(1);
+    // A folder where the list file should be: it can be neither read nor replaced.
+    std::filesystem::remove(device.Path() / "macro.config");
+    std::filesystem::create_directories(device.Path() / "macro.config" / "inner");
+    const auto files = device.FileNames();
+
+    EXPECT_EQ(library.NewMacro().result.Status(), StoreStatus::WriteFailed);
+    TempFolder outside;
+    EXPECT_EQ(library.ImportMacro(outside.Write("C.mac", "{}")).result.Status(),
+              StoreStatus::WriteFailed);
+    const MacroRenameOutcome renamed = library.RenameMacro("Other");
+    EXPECT_EQ(renamed.stored.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(renamed.result, "");
+    const Stored<int> deleted = library.DeleteMacro();
+    EXPECT_EQ(deleted.result.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(deleted.value, -1);
+
+    EXPECT_EQ(library.GetMacroNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(library.GetSelectedMacro(), 1);
+    EXPECT_EQ(device.FileNames(), files);
+}
+
 TEST(MacroEventTest, EncodeEvent) {
     struct Case {
         const char* event;
         std::array<std::uint8_t, 4> bytes;
+        const char* refusal;  // the field named when a value does not fit
     };
     const Case cases[] = {
-        {R"({"Action":"down","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x8A, 0x04}},
-        {R"({"Action":"up","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x0A, 0x04}},
-        {R"({"Action":"down","Button":1,"Type":1,"Delay":10})", {0x0A, 0x00, 0x81, 0x01}},
-        {R"({"Action":"up","Button":7,"Type":5,"Delay":65535})", {0xFF, 0xFF, 0x05, 0x07}},
-        {R"({"Action":5,"Button":"x","Type":[1]})", {0x00, 0x00, 0x00, 0x00}},
-        {"null", {0, 0, 0, 0}},
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x8A, 0x04}, ""},
+        {R"({"Action":"up","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x0A, 0x04}, ""},
+        {R"({"Action":"down","Button":1,"Type":1,"Delay":10})", {0x0A, 0x00, 0x81, 0x01}, ""},
+        {R"({"Action":"up","Button":255,"Type":127,"Delay":65535})", {0xFF, 0xFF, 0x7F, 0xFF}, ""},
+        {R"({"Action":5,"Button":"x","Type":[1]})", {0x00, 0x00, 0x00, 0x00}, ""},
+        {"null", {0, 0, 0, 0}, ""},
+        // Values that do not fit are refused, never cut down to some other value.
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":"70000"})", {}, "Delay 70000"},
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":"-5"})", {}, "Delay -5"},
+        {R"({"Action":"down","Button":4,"Type":10,"Delay":65536})", {}, "Delay 65536"},
+        {R"({"Action":"down","Button":300,"Type":10,"Delay":"1"})", {}, "Button 300"},
+        {R"({"Action":"down","Button":-1,"Type":10,"Delay":"1"})", {}, "Button -1"},
+        {R"({"Action":"down","Button":4,"Type":128,"Delay":"1"})", {}, "Type 128"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MacroLibrary::EncodeEvent(JsonFileHelper::ParseText(c.event)), c.bytes)
-            << c.event;
+        SCOPED_TRACE(c.event);
+        const EncodedEvent encoded = MacroLibrary::EncodeEvent(JsonFileHelper::ParseText(c.event));
+        EXPECT_EQ(encoded.bytes, c.bytes);
+        if (*c.refusal) {
+            EXPECT_EQ(encoded.result.Status(), StoreStatus::Refused);
+            EXPECT_NE(encoded.result.Reason().find(c.refusal), std::string::npos)
+                << encoded.result.Reason();
+        } else {
+            EXPECT_TRUE(encoded.result) << encoded.result.Reason();
+        }
     }
 }
 

@@ -86,8 +86,9 @@ TEST_F(ProfileListTest, StoredSelectionOutOfRangeSelectsFirstWithoutGrowingTheLi
 
 TEST_F(ProfileListTest, NewProfileNameIgnoresCaseAndKeepsSelection) {
     Seed({"profile1", "Profile2"});
-    const auto added = list.NewProfile();
-    ASSERT_EQ(added, 2);
+    const Stored<int> added = list.NewProfile();
+    ASSERT_TRUE(added.result);
+    ASSERT_EQ(added.value, 2);
     EXPECT_EQ(list.Names()[2], "profile3");
     EXPECT_EQ(list.GetSelectedIndex(), 0);
     EXPECT_EQ(list.GetSelectedId(), "id0");
@@ -99,8 +100,8 @@ TEST_F(ProfileListTest, NewProfileNameIgnoresCaseAndKeepsSelection) {
 
 TEST_F(ProfileListTest, NewProfileStopsAtFifty) {
     Seed({"A"});
-    for (int i = 1; i < ProfileList::kMaxNewProfiles; ++i) ASSERT_TRUE(list.NewProfile());
-    EXPECT_FALSE(list.NewProfile());
+    for (int i = 1; i < ProfileList::kMaxNewProfiles; ++i) ASSERT_TRUE(list.NewProfile().result);
+    EXPECT_EQ(list.NewProfile().result.Status(), StoreStatus::Refused);
     EXPECT_EQ(list.Names().size(), 50u);
     EXPECT_EQ(ListFile()["profilelist"].size(), 50u);
     // Identifiers made in the same millisecond still name distinct files.
@@ -108,13 +109,13 @@ TEST_F(ProfileListTest, NewProfileStopsAtFifty) {
     const Json::Value file = ListFile();
     for (const Json::Value& e : file["profilelist"]) ids.insert(e["profileUUID"].asString());
     EXPECT_EQ(ids.size(), 50u);
-    EXPECT_EQ(device.FileNames().size(), 51u);
-    EXPECT_TRUE(list.CopyProfile());  // copies have no limit
+    EXPECT_EQ(device.FileNames().size(), 52u);  // with the list's last good copy
+    EXPECT_TRUE(list.CopyProfile().result);     // copies have no limit
 }
 
 TEST_F(ProfileListTest, CopyNameGrowsAndContentIsCopied) {
     Seed({"A", "A copy"});
-    ASSERT_EQ(list.CopyProfile(), 2);
+    ASSERT_EQ(list.CopyProfile().value, 2);
     EXPECT_EQ(list.Names()[2], "A copy copy");
     const Json::Value copy = ProfileAt(2);
     EXPECT_EQ(copy["profilename"].asString(), "A copy copy");
@@ -131,13 +132,68 @@ TEST_F(ProfileListTest, ImportSuffixesPileUpAndIdentifierIsNew) {
     exported["profilename"] = "Inside name";
     exported["profileUUID"] = "../../escape";
     const auto file = outside.Write("Game.json", JsonFileHelper::StyledText(exported));
-    ASSERT_EQ(list.ImportProfile(file), 2);
+    ASSERT_EQ(list.ImportProfile(file).value, 2);
     EXPECT_EQ(list.Names()[2], "Game(1)(2)");
     const Json::Value imported = ProfileAt(2);
     EXPECT_EQ(imported["profilename"].asString(), "Game(1)(2)");
     EXPECT_NE(imported["profileUUID"].asString(), "../../escape");
     EXPECT_EQ(imported["Device"][0]["LightInfo"]["Light"].asInt(), 2);
-    EXPECT_FALSE(list.ImportProfile(outside.Write("bad.json", "[1]")));
+    EXPECT_EQ(list.ImportProfile(outside.Write("bad.json", "[1]")).result.Status(),
+              StoreStatus::Refused);
+}
+
+TEST_F(ProfileListTest, ImportRefusesOversizeFiles) {
+    Seed({"A"});
+    TempFolder outside;
+    const auto huge = outside.Write(
+        "Huge.json", R"({"Device":[],"pad":")" + std::string(kMaxImportBytes, 'x') + R"("})");
+    const Stored<int> imported = list.ImportProfile(huge);
+    EXPECT_EQ(imported.result.Status(), StoreStatus::Refused);
+    EXPECT_NE(imported.result.Reason().find("larger than 4 MiB"), std::string::npos);
+    EXPECT_EQ(list.Names().size(), 1u);
+    EXPECT_EQ(ListFile()["profilelist"].size(), 1u);
+}
+
+TEST_F(ProfileListTest, ProfileFilesAreNotReadThroughLinks) {
+    Seed({"A"});
+    TempFolder outside;
+    const auto foreign = outside.Write("secret.Json", R"({"secret":1})");
+    std::filesystem::remove(device.Path() / "id0.Json");
+    std::filesystem::create_symlink(foreign, device.Path() / "id0.Json");
+    EXPECT_EQ(list.ExportProfile(outside.Path() / "out.json").Status(), StoreStatus::Refused);
+    EXPECT_FALSE(std::filesystem::exists(outside.Path() / "out.json"));
+    ASSERT_EQ(list.CopyProfile().value, 1);
+    EXPECT_FALSE(ProfileAt(1).isMember("secret"));
+    EXPECT_EQ(list.RenameProfile("B").value, RenameResult::Renamed);
+    EXPECT_EQ(outside.Read("secret.Json"), JsonFileHelper::ParseText(R"({"secret":1})"));
+}
+
+// A user may keep the list file elsewhere and link it into the device folder.
+TEST_F(ProfileListTest, LinkedListFileIsWrittenThrough) {
+    TempFolder elsewhere;
+    const auto real = elsewhere.Path() / "profiles.ini";
+    std::filesystem::create_symlink(real, device.Path() / "ProfileList.ini");
+    list.InitProfiles();
+    ASSERT_TRUE(list.NewProfile().result);
+    EXPECT_TRUE(std::filesystem::is_symlink(device.Path() / "ProfileList.ini"));
+    EXPECT_EQ(elsewhere.Read("profiles.ini")["profilelist"].size(), 2u);
+}
+
+TEST_F(ProfileListTest, WriteFailuresAreReportedAndChangeNothing) {
+    Seed({"A", "B"}, 1);
+    // A folder where the list file should be: it can be neither read nor replaced.
+    std::filesystem::remove(device.Path() / "ProfileList.ini");
+    std::filesystem::create_directories(device.Path() / "ProfileList.ini" / "inner");
+    const auto files = device.FileNames();
+
+    EXPECT_EQ(list.NewProfile().result.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(list.CopyProfile().result.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(list.RenameProfile("C").result.Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(list.DeleteProfile().Status(), StoreStatus::WriteFailed);
+    EXPECT_EQ(list.SelectProfile(0).Status(), StoreStatus::WriteFailed);
+
+    EXPECT_EQ(list.Names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(device.FileNames(), files);
 }
 
 TEST_F(ProfileListTest, ExportThenImportGivesNewIdentifier) {
@@ -145,7 +201,7 @@ TEST_F(ProfileListTest, ExportThenImportGivesNewIdentifier) {
     TempFolder outside;
     ASSERT_TRUE(list.ExportProfile(outside.Path() / "A.json"));
     EXPECT_EQ(outside.Read("A.json"), ProfileAt(0));
-    ASSERT_EQ(list.ImportProfile(outside.Path() / "A.json"), 1);
+    ASSERT_EQ(list.ImportProfile(outside.Path() / "A.json").value, 1);
     EXPECT_EQ(list.Names()[1], "A(1)");
     EXPECT_NE(ProfileAt(1)["profileUUID"].asString(), "id0");
 }
@@ -173,11 +229,11 @@ TEST_F(ProfileListTest, DeleteSelectsPreviousAndRemovesFile) {
 
 TEST_F(ProfileListTest, RenameResults) {
     Seed({"A", "B"}, 1);
-    EXPECT_EQ(list.RenameProfile("   "), RenameResult::Blank);
-    EXPECT_EQ(list.RenameProfile(""), RenameResult::Blank);
-    EXPECT_EQ(list.RenameProfile("a"), RenameResult::Duplicate);
-    EXPECT_EQ(list.RenameProfile("b"), RenameResult::Renamed);
-    EXPECT_EQ(list.RenameProfile(" New "), RenameResult::Renamed);
+    EXPECT_EQ(list.RenameProfile("   ").value, RenameResult::Blank);
+    EXPECT_EQ(list.RenameProfile("").value, RenameResult::Blank);
+    EXPECT_EQ(list.RenameProfile("a").value, RenameResult::Duplicate);
+    EXPECT_EQ(list.RenameProfile("b").value, RenameResult::Renamed);
+    EXPECT_EQ(list.RenameProfile(" New ").value, RenameResult::Renamed);
     EXPECT_EQ(list.Names()[1], " New ");
     EXPECT_EQ(ListFile()["profilelist"][1]["profilename"].asString(), " New ");
     EXPECT_EQ(ProfileAt(1)["profilename"].asString(), " New ");
@@ -210,7 +266,7 @@ TEST_F(ProfileListTest, ResetKeepsNameIdAndHeadsetEqualisers) {
 TEST_F(ProfileListTest, MissingDefaultsGiveProfilesWithOnlyNameAndIdentifier) {
     list.SetFolders(device.Path(), defaults_.Path() / "none.Json");
     list.InitProfiles();
-    ASSERT_EQ(list.NewProfile(), 1);
+    ASSERT_EQ(list.NewProfile().value, 1);
     for (int i = 0; i < 2; ++i) {
         const Json::Value profile = ProfileAt(i);
         EXPECT_EQ(profile.getMemberNames(),
@@ -238,7 +294,7 @@ TEST_F(ProfileListTest, UnsafeStoredIdentifiersAreNeverFollowed) {
     EXPECT_TRUE(list.GetProfileFile(0).empty());
     EXPECT_FALSE(list.ResetProfile());
     EXPECT_FALSE(list.ExportProfile(device.Path() / "out.json"));
-    EXPECT_EQ(list.RenameProfile("Renamed"), RenameResult::Renamed);
+    EXPECT_EQ(list.RenameProfile("Renamed").value, RenameResult::Renamed);
     EXPECT_TRUE(list.DeleteProfile());
     EXPECT_TRUE(std::filesystem::exists(victim));
     EXPECT_EQ(outside.Read("victim.Json"), Json::Value(Json::objectValue));

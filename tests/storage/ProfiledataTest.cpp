@@ -107,7 +107,7 @@ TEST_F(BasicProfile, SaveSeesChangesOtherWritersMadeToTheFile) {
     // Another writer replaces the file (a rename of the profile), then one edits it in place.
     Json::Value renamed = folder.Read("p.Json");
     renamed["profilename"] = "B";
-    ASSERT_TRUE(JsonFileHelper().WriteJsonFile(folder.Path() / "p.Json", renamed));
+    ASSERT_TRUE(JsonFileHelper().WriteJsonFile(folder.Path() / "p.Json", renamed, FileRole::Named));
     ASSERT_TRUE(data.Save());
     EXPECT_EQ(folder.Read("p.Json")["profilename"].asString(), "B");
     {
@@ -194,9 +194,9 @@ TEST_F(BasicProfile, KeyListSplitsCodesAndSetterLeavesDefaultsAndLaterKeys) {
     EXPECT_EQ(list[2]["Assignment"].asInt(), 7);
 }
 
+// The steps follow the entry's mode, whatever getters ran before.
 TEST_F(BasicProfile, EffectStepsFollowTheLibraryEntryOfTheMode) {
     LoadText(R"({"Device":[{"LightInfo":{"SelectItem":1}}]})");
-    data.GetLightInfo();
     folder.Write("fx1.light", R"({"LEDEffectList":[
         {"LEDREGMode":4,"LEDDirection":2,"LEDBrightness":3,"LEDSpeed":1,"LEDMultiColor":2,
          "red":9,"green":8,"blue":7,"Time":1500,"Cyle":-2}]})");
@@ -213,7 +213,27 @@ TEST_F(BasicProfile, EffectStepsFollowTheLibraryEntryOfTheMode) {
     EXPECT_EQ(steps[0].cycle, -2);
     // Mode 0's entry has no Guid: no steps.
     LoadText(R"({"Device":[{"LightInfo":{"SelectItem":0}}]})");
-    data.GetLightInfo();
+    EXPECT_TRUE(data.GetEffectSteps().empty());
+    LightRecord light = data.GetLightInfo();
+    light.selectItem = 1;
+    data.SetLightInfo(light);
+    EXPECT_EQ(data.GetEffectSteps().size(), 1u);
+}
+
+// Files named by identifiers from file content are never read through a link, so a link
+// planted in the device folder cannot pull a file from elsewhere into a profile.
+TEST_F(BasicProfile, ProfileAndEffectFilesAreNotReadThroughLinks) {
+    TempFolder outside;
+    const auto foreign = outside.Write("foreign.Json", R"({"Device":[{"LightInfo":{"Light":9}}]})");
+    std::filesystem::create_symlink(foreign, folder.Path() / "p.Json");
+    EXPECT_EQ(data.Load(data.GetProfilePath())["LightInfo"]["Light"].asInt(), 4);
+    EXPECT_EQ(outside.Read("foreign.Json")["Device"][0]["LightInfo"]["Light"].asInt(), 9);
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.Path() / "p.Json"));
+
+    outside.Write("fx.light", R"({"LEDEffectList":[{"LEDREGMode":1}]})");
+    std::filesystem::create_symlink(outside.Path() / "fx.light", folder.Path() / "fx.light");
+    data.LoadLibrary(folder.Write("kuvex_light.config", R"({"LightInfo":[[
+        {"LightName":"a"}, {"LightName":"b"}, {"LightName":"c"}, {"Guid":"fx"}]]})"));
     EXPECT_TRUE(data.GetEffectSteps().empty());
 }
 
@@ -226,7 +246,6 @@ TEST_F(BasicProfile, EffectGuidNamingAnotherFolderIsRefused) {
     library["LightInfo"][0][0]["Guid"] = escape;
     data.WriteDocument(library, folder.Path() / "kuvex_light.config");
     LoadText(R"({"Device":[{"LightInfo":{"SelectItem":0}}]})");
-    data.GetLightInfo();
     data.LoadLibrary(folder.Path() / "kuvex_light.config");
     platform::ScopedDebugCapture capture;
     EXPECT_TRUE(data.GetEffectSteps().empty());

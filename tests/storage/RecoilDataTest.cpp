@@ -68,7 +68,7 @@ TEST_F(RecoilDataTest, SavedBulletHasSixEventsInOrder) {
     }
     EXPECT_EQ(file["Events"][11]["Button"].asInt(), 1);
     EXPECT_EQ(recoil.ReadBullet(1, 2), (Bullet{true, 3, false, 7, 90}));
-    EXPECT_EQ(MacroLibrary::EncodeEvent(file["Events"][14]),
+    EXPECT_EQ(MacroLibrary::EncodeEvent(file["Events"][14]).bytes,
               (std::array<std::uint8_t, 4>{5, 0, 0x84, 3}));
 }
 
@@ -105,6 +105,29 @@ TEST_F(RecoilDataTest, ResetImportExportCopyBytes) {
     EXPECT_EQ(ReadFileBytes(user.Path() / "ShootData_2.Shoot"), "not even json");
     ASSERT_TRUE(recoil.ResetGun(2));
     EXPECT_EQ(recoil.ReadBullet(2, 0).x, 2);
+}
+
+TEST_F(RecoilDataTest, ImportRefusesWhatTheMouseCannotHold) {
+    recoil.EnsureFiles();
+    const auto before = ReadFileBytes(user.Path() / "ShootData_1.Shoot");
+    TempFolder outside;
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"Events":[{"Action":"down","Button":1,"Delay":10,"Type":1},)"
+         R"({"Action":"up","Button":300,"Delay":5,"Type":4}]})",
+         "event 2: Button 300 does not fit 0-255"},
+        {R"({"Events":[{"Action":"up","Button":3,"Delay":70000,"Type":5}]})", "Delay 70000"},
+        {std::string(kMaxImportBytes + 1, ' '), "larger than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        const StoreResult result = recoil.ImportGun(1, outside.Write("bad.shoot", c.text));
+        EXPECT_EQ(result.Status(), StoreStatus::Refused);
+        EXPECT_NE(result.Reason().find(c.reason), std::string::npos) << result.Reason();
+        EXPECT_EQ(ReadFileBytes(user.Path() / "ShootData_1.Shoot"), before);
+    }
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST(ShippedDataTest, RecoilTablesHaveThirtyPlausibleBullets) {
             EXPECT_LE(bullet.x, 10);
             pulled += bullet.y;
             const auto press =
-                MacroLibrary::EncodeEvent(events[static_cast<Json::ArrayIndex>(6 * b)]);
+                MacroLibrary::EncodeEvent(events[static_cast<Json::ArrayIndex>(6 * b)]).bytes;
             EXPECT_EQ(press, (std::array<std::uint8_t, 4>{10, 0, 0x81, 1}));
         }
         EXPECT_GT(pulled, 60) << g;

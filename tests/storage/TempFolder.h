@@ -39,12 +39,14 @@ class TempFolder {
 
     std::filesystem::path Write(const std::string& name, const std::string& text) const {
         const auto file = path_ / name;
-        WriteFileAtomically(file, text);
+        // As another program would: no backup kept, links followed.
+        WriteFileAtomically(file, text, FileRole::External);
         return file;
     }
 
     Json::Value Read(const std::string& name) const {
-        return JsonFileHelper().ParseJsonFile(path_ / name);
+        // A plain read: nothing moved aside or restored.
+        return JsonFileHelper().ParseJsonFile(path_ / name, FileRole::Shipped);
     }
 
   private:
