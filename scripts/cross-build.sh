@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the portable libraries (skin, storage, device link, light effects) for Windows with
-# Debian's MinGW-w64, to keep them free of OS calls; nothing is run. jsoncpp for MinGW is built
-# from Debian's own source package (apt-get source libjsoncpp; deb-src is enabled when missing)
-# and kept in build-mingw/ for the next run.
+# Builds the portable libraries (catalog, skin, storage, device link, devices, light effects) for
+# Windows with Debian's MinGW-w64, to keep them free of OS calls; nothing is run. jsoncpp for
+# MinGW is built from Debian's own source package (apt-get source libjsoncpp; deb-src is enabled
+# when missing) and kept in build-mingw/ for the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-mingw

@@ -25,6 +25,8 @@ class UniqueFd {
     explicit operator bool() const { return Valid(); }
     // Closes the descriptor held, then holds `fd`.
     void Reset(int fd = -1);
+    // Hands the descriptor over without closing it (to a close whose result matters).
+    int Release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_ = -1;

@@ -6,8 +6,9 @@
 // rename is not preceded by fsync: a save runs on the UI thread and must stay cheap. Instead the
 // replaced version of a stored file is kept as "<name>.bak" (a hard link, no copy) once it is a
 // minute old, so the backup is a version that has reached the disk, and a reader that finds the
-// file empty or unparsable after a power cut falls back to it (see JsonFileHelper). Temporaries left by a crashed process are removed by the next write of the
-// same file; the file's permission bits are kept.
+// file empty or unparsable after a power cut falls back to it (see JsonFileHelper). Temporaries
+// left by a crashed process are removed by the next write of the same file; the file's permission
+// bits are kept.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileOps.h"
 #include "storage/StoreResult.h"
 
 namespace korvan::storage {
@@ -38,15 +40,7 @@ struct RolePolicy {
 };
 const RolePolicy& PolicyOf(FileRole role);
 
-// Identity of one version of a file: an atomic replace always yields a new inode, and an
-// in-place edit changes the size or the modification time.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
+using FileStamp = platform::FileStamp;
 
 // The stamp of an existing regular file.
 std::optional<FileStamp> StampOf(const std::filesystem::path& path);
