@@ -138,6 +138,23 @@ TEST(AtomicFileTest, LinksAreFollowedOnlyForFixedNames) {
         StoreStatus::Missing);
 }
 
+// Nothing in a file's place makes a reader wait, and a link loop is refused, not followed on.
+TEST(AtomicFileTest, FifosAndLinkLoopsAreRefused) {
+    test::TempFolder folder;
+    const auto fifo = folder.Path() / "a.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadFile(fifo, FileRole::Stored).result.Status(), StoreStatus::Refused);
+
+    const auto loop = folder.Path() / "loop.ini";
+    fs::create_symlink("loop.ini", loop);
+    EXPECT_EQ(ResolvedPath(loop, FileRole::Stored), std::nullopt);
+    EXPECT_EQ(ReadFile(loop, FileRole::Stored).result.Status(), StoreStatus::Missing);
+    EXPECT_EQ(ReadFile(loop, FileRole::Named).result.Status(), StoreStatus::Refused);
+    EXPECT_EQ(WriteFileAtomically(loop, "x", FileRole::Stored).Status(), StoreStatus::WriteFailed);
+    EXPECT_TRUE(fs::is_symlink(loop));
+    EXPECT_EQ(folder.FileNames(), (std::vector<std::string>{"a.json", "loop.ini"}));
+}
+
 TEST(AtomicFileTest, ChosenFilesAreCappedInSize) {
     test::TempFolder folder;
     const auto limit = folder.Write("limit", std::string(kMaxImportBytes, 'x'));
