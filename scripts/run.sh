@@ -10,6 +10,7 @@ sim_pid=""
 if [ -x "$bin/korvan-devsim" ] && ! ls /sys/class/hidraw 2>/dev/null | grep -q .; then
     "$bin/korvan-devsim" serve &
     sim_pid=$!
+    export KORVAN_DEVSIM=1  # the program looks for the virtual devices only when asked
     trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null' EXIT
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -61,7 +61,8 @@ int Application::Run() {
     BusMessenger messenger(env_.busFolder, kProductName);
     mainWnd_ = std::make_unique<CMainWnd>(ids, MainWndServices{.messenger = &messenger,
                                                                .trayAvailable = env_.trayAvailable,
-                                                               .startHidden = env_.startHidden});
+                                                               .startHidden = env_.startHidden,
+                                                               .devices = env_.devices});
     if (mainWnd_->Create(0, CMainWnd::kTitle, kMainWindowStyle, 0, 0, 0, kMainWidth, kMainHeight) ==
         0) {
         DebugOutput("app: main window not created: " + mainWnd_->BuildError());

@@ -11,6 +11,7 @@
 
 #include "app/MainWnd.h"
 #include "app/PrivateFonts.h"
+#include "devices/DeviceBase.h"
 #include "skin/MessageLoop.h"
 
 namespace korvan::app {
@@ -25,6 +26,8 @@ struct AppEnvironment {
     std::function<bool()> trayAvailable;
     // Start hidden in the tray (when there is one).
     bool startHidden = false;
+    // What the device objects are built with; no backend: no devices are looked for.
+    devices::DeviceContext devices;
 };
 
 class Application {

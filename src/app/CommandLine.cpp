@@ -11,11 +11,12 @@ struct Option {
     std::string_view help;
 };
 
-constexpr std::array<Option, 3> kOptions = {{
+constexpr std::array<Option, 4> kOptions = {{
     {"--help", &CommandLine::help, "show this help and exit"},
     {"--version", &CommandLine::version, "show the version and exit"},
     {"--minimized", &CommandLine::minimized,
      "start hidden in the tray (for login autostart); shown at once when there is no tray"},
+    {"--devsim", &CommandLine::devsim, "also find the virtual devices of korvan-devsim"},
 }};
 
 }  // namespace
@@ -42,7 +43,9 @@ std::string UsageText(std::string_view program) {
         name.resize(14, ' ');
         text.append("  ").append(name).append(option.help).append("\n");
     }
-    text.append("\nSet KORVAN_DEBUG=1 to see diagnostic lines on standard error.\n");
+    text.append(
+        "\nSet KORVAN_DEBUG=1 to see diagnostic lines on standard error, KORVAN_DEVSIM=1 to\n"
+        "find the virtual devices as --devsim does.\n");
     return text;
 }
 

@@ -12,6 +12,8 @@ struct CommandLine {
     bool version = false;
     // Start hidden in the tray (login autostart).
     bool minimized = false;
+    // Also find the virtual devices of korvan-devsim (KORVAN_DEVSIM=1 does the same).
+    bool devsim = false;
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -3,6 +3,7 @@
 #include "app/DeviceOption.h"
 #include "app/DevicePower.h"
 #include "devices/DeviceKeyButton.h"
+#include "devices/LightPicture.h"
 
 namespace korvan::app {
 
@@ -13,7 +14,8 @@ int RegisterCustomControls(skin::CControlFactory& factory) {
     factory.Register<CMpDevicePowerUI>(std::string(CMpDevicePowerUI::kClassName));
     factory.Register<devices::CDeviceKeyButtonUI>(
         std::string(devices::CDeviceKeyButtonUI::kClassName));
-    return 3;
+    factory.Register<devices::CLightPictureUI>(std::string(devices::CLightPictureUI::kClassName));
+    return 4;
 }
 
 }  // namespace korvan::app

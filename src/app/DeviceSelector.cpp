@@ -18,6 +18,21 @@ bool DeviceSelector::Bind() {
     return tabLayout_ && pages_ && powerViews_;
 }
 
+CDeviceOptionUI* DeviceSelector::AddDevice(std::unique_ptr<devices::CTarnisUSBDevice> page,
+                                          std::unique_ptr<skin::CControlUI> powerCard,
+                                          std::unique_ptr<CDeviceOptionUI> tab, int deviceIndex) {
+    if (!tabLayout_ || !page || !tab) return nullptr;
+    auto* device = static_cast<devices::CTarnisUSBDevice*>(pages_->Add(std::move(page)));
+    int power = -1;
+    if (powerCard) {
+        powerViews_->Add(std::move(powerCard));
+        power = powerViews_->GetCount() - 1;
+    }
+    CDeviceOptionUI* added = AddTab(std::move(tab), deviceIndex);
+    added->Bind(device, pages_->GetItemIndex(device), power);
+    return added;
+}
+
 CDeviceOptionUI* DeviceSelector::AddTab(std::unique_ptr<CDeviceOptionUI> tab, int deviceIndex) {
     if (!tabLayout_ || !tab) return nullptr;
     const auto place = static_cast<std::size_t>(

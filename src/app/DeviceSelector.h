@@ -30,9 +30,12 @@ class DeviceSelector {
 
     // Finds the containers; false when the layout lacks one.
     bool Bind();
-    // Adds a tab (hidden) for a device whose page and power view are already in their
-    // containers; tabs stay in device-table order whatever the order of adding.
-    CDeviceOptionUI* AddTab(std::unique_ptr<CDeviceOptionUI> tab, int deviceIndex);
+    // Puts a device's page, power card (none for a device without a battery) and tab (hidden)
+    // into their containers and binds the tab to them; tabs stay in device-table order
+    // whatever the order of adding. Null when a container is missing.
+    CDeviceOptionUI* AddDevice(std::unique_ptr<devices::CTarnisUSBDevice> page,
+                               std::unique_ptr<skin::CControlUI> powerCard,
+                               std::unique_ptr<CDeviceOptionUI> tab, int deviceIndex);
 
     void ShowTab(CDeviceOptionUI& tab, bool visible, bool select);
     // The tab's device went away: when it was the selected one, the first other visible tab
@@ -51,6 +54,7 @@ class DeviceSelector {
     int VisibleCount() const;
 
   private:
+    CDeviceOptionUI* AddTab(std::unique_ptr<CDeviceOptionUI> tab, int deviceIndex);
     void ShowPage(CDeviceOptionUI& tab);
     void AfterVisibilityChange();
     void SelectNeighbour(int step);

@@ -35,11 +35,21 @@ constexpr int kPlacedHeight = 640;
 }  // namespace
 
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
-    : ids_(ids), services_(std::move(services)) {}
+    : ids_(ids), services_(std::move(services)) {
+    if (services_.devices.backend) {
+        devices_ = std::make_unique<DeviceHost>(
+            m_pm, *this, services_.devices,
+            SelectorHooks{.onSeveralVisible = {},
+                          .beforeLosingSelection = [this] { ClosePopups(); }});
+    }
+}
 
 CMainWnd::~CMainWnd() = default;
 
 std::unique_ptr<skin::CControlUI> CMainWnd::CreateControl(std::string_view className) {
+    if (devices_) {
+        if (auto device = devices_->CreateControl(className)) return device;
+    }
     for (const auto& [element, layout] : kSubLayouts) {
         if (element != className) continue;
         skin::CDialogBuilder builder;
@@ -80,6 +90,8 @@ void CMainWnd::Notify(skin::TNotifyUI& msg) {
             placedAfterInit_ = true;
             PlaceWindow();
         }
+    } else if (devices_ && devices_->HandleNotify(msg)) {
+        // A device tab or the selector's arrows.
     } else if (msg.sType == skin::notify::kClick) {
         OnClick(msg);
     }
@@ -89,6 +101,7 @@ void CMainWnd::Notify(skin::TNotifyUI& msg) {
 void CMainWnd::OnWindowInit() {
     // The application takes control of device lighting.
     Broadcast(kLightControlChangedMessage, 1, 1);
+    if (devices_) devices_->Start(GetHWND(), ids_.product);
     UpdateNoDeviceNotice();
     ShowWindow(!(services_.startHidden && TrayAvailable()));
     SetTimer(kPlaceTimer, 100);
@@ -129,7 +142,9 @@ void CMainWnd::HideToTray() {
 
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = true;
-    if (uMsg == skin::msg::kTrayIcon) {
+    if (devices_ && devices_->HandleMessage(uMsg, wParam, lParam)) {
+        // Interfaces found and lost, devices behind the receiver on- and offline.
+    } else if (uMsg == skin::msg::kTrayIcon) {
         OnTrayMouse(static_cast<UINT>(lParam));
     } else if (uMsg == skin::msg::kMenuClick) {
         if (const skin::MenuCmd* cmd = skin::MenuCmdFrom(wParam)) OnMenuCommand(*cmd);
@@ -288,6 +303,7 @@ void CMainWnd::SetLightControl(bool on, bool broadcast) {
 LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
     platform::DebugOutput("退出测试");
     ShowWindow(false);
+    if (devices_) devices_->Stop();
     KillTimer(kPlaceTimer);
     KillTimer(kTrayMenuTimer);
     KillTimer(kLowerTimer);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/AppMessages.h"
+#include "app/DeviceHost.h"
 #include "app/MessageRelay.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
@@ -25,6 +26,8 @@ struct MainWndServices {
     std::function<bool()> trayAvailable;
     // Stay hidden in the tray after start-up; ignored without a tray.
     bool startHidden = false;
+    // The device objects' backend and folders; without a backend no device is looked for.
+    devices::DeviceContext devices;
 };
 
 class CMainWnd final : public skin::WindowImplBase {
@@ -64,6 +67,8 @@ class CMainWnd final : public skin::WindowImplBase {
     skin::CMenuWnd* TrayMenu() const;
     // Number of device tabs currently shown in the selector.
     int VisibleTabCount() const;
+    // The device side: objects, pages, tabs and the capture thread (null without a backend).
+    DeviceHost* Devices() const { return devices_.get(); }
 
   protected:
     skin::LRESULT OnDestroy(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
@@ -98,6 +103,7 @@ class CMainWnd final : public skin::WindowImplBase {
     skin::CControlUI* smartEyesBtn_ = nullptr;
     skin::CControlUI* setBtn_ = nullptr;
 
+    std::unique_ptr<DeviceHost> devices_;
     skin::CTrayIcon tray_;
     std::unique_ptr<skin::CMenuWnd> trayMenu_;
 

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
@@ -12,6 +14,7 @@
 #include "app/qt/TerminationWatch.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
+#include "platform/hid/CompositeHidBackend.h"
 #include "platform/ipc/MessageBus.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
@@ -25,6 +28,11 @@ QIcon ProgramIcon(const std::filesystem::path& skinFolder) {
         icon.addFile(QString::fromStdString((skinFolder / file).string()));
     }
     return icon;
+}
+
+bool SimulatorRequested() {
+    const char* value = std::getenv("KORVAN_DEVSIM");
+    return value != nullptr && std::string_view(value) == "1";
 }
 
 }  // namespace
@@ -62,7 +70,9 @@ int main(int argc, char** argv) {
         .loop = &loop,
         .fonts = &fonts,
         .trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-        .startHidden = options.minimized});
+        .startHidden = options.minimized,
+        .devices = {.backend = platform::MakeHidBackend(options.devsim || SimulatorRequested()),
+                    .folders = std::make_shared<platform::SystemFolders>()}});
     app::TerminationWatch watch([&application] { application.RequestExit(); });
 
     const int code = application.Run();

@@ -6,6 +6,7 @@
 
 #include "platform/DebugLog.h"
 #include "skin/PaintManager.h"
+#include "storage/Profiledata.h"
 
 namespace korvan::devices {
 namespace {
@@ -226,6 +227,19 @@ void CTarnisUSBDevice::ShowFunction(int functionType) {
     if (panel.inner >= 0) inner->SelectItem(panel.inner);
 }
 
+void CTarnisUSBDevice::LoadFromDevice() {
+    if (!lightStateSet_ && context_.folders) {
+        storage::CBasicProfiledata defaults;
+        defaults.Load(DefaultProfileFile());
+        const storage::LightRecord r = defaults.GetLightInfo();
+        SetLightParameters(
+            r.selectItem | r.light << 8 | r.speed << 16 | static_cast<std::uint32_t>(r.fx) << 24,
+            r.multiColor | r.red << 8 | r.green << 16 | static_cast<std::uint32_t>(r.blue) << 24, 0,
+            0, 0);
+    }
+    StartLightThread();
+}
+
 void CTarnisUSBDevice::SetLightParameters(std::uint32_t word1, std::uint32_t word2,
                                           std::uint32_t option1, std::uint32_t option2,
                                           std::uint32_t option3) {
@@ -239,6 +253,7 @@ void CTarnisUSBDevice::SetLightParameters(std::uint32_t word1, std::uint32_t wor
     light_.green = ByteOf(word2, 2);
     light_.blue = ByteOf(word2, 3);
     lightOptions_ = {option1, option2, option3};
+    lightStateSet_ = true;
     lightLoop_.Wake();
 }
 

@@ -75,7 +75,8 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     void DetachListener(Route route) override;
     const devicelink::InterfaceSlot& Identity() const override { return identity_; }
     void SetIdentity(const devicelink::InterfaceSlot& identity) override { identity_ = identity; }
-    void LoadFromDevice() override {}
+    // Until a kind reads its device, the page previews the lighting of the default profile.
+    void LoadFromDevice() override;
     void RefreshPower() override {}
 
     // Kind behaviour the main window and the panels call.
@@ -162,6 +163,7 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     effects::SeededRandom random_;
     std::unique_ptr<LightPreview> preview_;
     std::optional<effects::LightRecord> previewLight_;
+    bool lightStateSet_ = false;
 };
 
 }  // namespace korvan::devices

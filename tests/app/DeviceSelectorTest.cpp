@@ -39,22 +39,19 @@ class SelectorTest : public test::SkinStateTest {
 
     void Add(catalog::Product product) {
         const catalog::ProductFacts& facts = catalog::Facts(product);
-        auto* pages = static_cast<skin::CTabLayoutUI*>(pm.FindControl("device_switch"));
-        auto* page = static_cast<devices::CTarnisUSBDevice*>(
-            pages->Add(registry.Create(*devices::DeviceRegistry::ElementName(product))));
-        int power = -1;
+        auto page = registry.Create(*devices::DeviceRegistry::ElementName(product));
+        std::unique_ptr<skin::CControlUI> power;
         if (facts.batteryView) {
-            auto* views = static_cast<skin::CTabLayoutUI*>(pm.FindControl("device_power_switch"));
             skin::CDialogBuilder builder;
-            views->Add(builder.Create("XML/CustomControlXML/MpDevicePower.xml", nullptr, &pm));
-            power = views->GetCount() - 1;
+            power = builder.Create("XML/CustomControlXML/MpDevicePower.xml", nullptr, &pm);
         }
         skin::CDialogBuilder builder;
         auto built = builder.Create("XML/CustomControlXML/DeviceOption.xml", nullptr, &pm);
         ASSERT_NE(dynamic_cast<CDeviceOptionUI*>(built.get()), nullptr) << builder.GetLastError();
         std::unique_ptr<CDeviceOptionUI> tab(static_cast<CDeviceOptionUI*>(built.release()));
-        CDeviceOptionUI* added = selector.AddTab(std::move(tab), facts.deviceIndex);
-        added->Bind(page, pages->GetItemIndex(page), power);
+        CDeviceOptionUI* added =
+            selector.AddDevice(std::move(page), std::move(power), std::move(tab), facts.deviceIndex);
+        ASSERT_NE(added, nullptr);
         added->SetKindCode(static_cast<int>(facts.kind));
         tabs[product] = added;
     }

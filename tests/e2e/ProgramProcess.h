@@ -37,6 +37,9 @@ class TestHome {
     }
     ~TestHome() { std::filesystem::remove_all(root_); }
     TestHome(const TestHome&) = delete;
+    // One more variable for the program's environment.
+    void Set(std::string name, std::string value) { extra_[std::move(name)] = std::move(value); }
+    const std::filesystem::path& Root() const { return root_; }
     TestHome& operator=(const TestHome&) = delete;
 
     // The environment of the program: the test's own, with the private folders over it.
@@ -52,6 +55,7 @@ class TestHome {
         env["XDG_CONFIG_HOME"] = (root_ / "config").string();
         env["QT_QPA_PLATFORM"] = "offscreen";
         env["KORVAN_DEBUG"] = "1";
+        for (const auto& [k, v] : extra_) env[k] = v;
         std::vector<std::string> out;
         for (const auto& [k, v] : env) out.push_back(k + "=" + v);
         return out;
@@ -59,6 +63,7 @@ class TestHome {
 
   private:
     std::filesystem::path root_;
+    std::map<std::string, std::string> extra_;
     static inline int counter_ = 0;
 };
 
@@ -108,6 +113,15 @@ class ProgramProcess {
     bool WaitForLine(const std::string& line, std::chrono::milliseconds deadline) {
         if (Saw(line)) return true;
         return ReadUntil([&] { return lines_.back() == line; }, deadline);
+    }
+    // Reads output until `line` has arrived `count` times in all.
+    bool WaitForCount(const std::string& line, std::size_t count,
+                      std::chrono::milliseconds deadline) {
+        const auto seen = [&] {
+            return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
+        };
+        if (seen() >= count) return true;
+        return ReadUntil([&] { return seen() >= count; }, deadline);
     }
     // Reads to the end of the output (the program ended) and collects its exit status.
     std::optional<int> WaitForExit(std::chrono::milliseconds deadline) {

@@ -59,4 +59,12 @@ std::shared_ptr<IHidBackend> DefaultHidBackend() {
     return backend;
 }
 
+std::shared_ptr<IHidBackend> MakeHidBackend(bool withSimulator) {
+    std::vector<std::shared_ptr<IHidBackend>> backends{std::make_shared<HidrawBackend>()};
+    if (withSimulator)
+        backends.push_back(
+            std::make_shared<DevsimBridgeBackend>(DevsimBridgeBackend::DefaultFolder()));
+    return std::make_shared<CompositeHidBackend>(std::move(backends));
+}
+
 }  // namespace korvan::platform

@@ -28,5 +28,7 @@ class CompositeHidBackend final : public IHidBackend {
 
 // The process's backend for real use: hidraw and the simulator bridge. Created on first use.
 std::shared_ptr<IHidBackend> DefaultHidBackend();
+// hidraw, and beside it the simulator bridge when asked for: what the program itself uses.
+std::shared_ptr<IHidBackend> MakeHidBackend(bool withSimulator);
 
 }  // namespace korvan::platform

@@ -1,0 +1,233 @@
+#include "app/DeviceHost.h"
+
+#include "app/DevicePower.h"
+#include "platform/DebugLog.h"
+
+namespace korvan::app {
+namespace {
+
+constexpr std::uint32_t kRefreshPeriodMs = 50;
+constexpr std::uint32_t kPowerPeriodMs = 5000;
+
+// Builds a layout whose root must be of class T; null (with a debugger line) otherwise.
+template <typename T>
+std::unique_ptr<T> BuildAs(std::string_view layout, skin::IDialogBuilderCallback* callback,
+                           skin::CPaintManagerUI& pm) {
+    skin::CDialogBuilder builder;
+    std::unique_ptr<skin::CControlUI> built = builder.Create(layout, callback, &pm);
+    if (!dynamic_cast<T*>(built.get())) {
+        platform::DebugOutput("app: layout " + std::string(layout) +
+                              " not built: " + builder.GetLastError());
+        return nullptr;
+    }
+    return std::unique_ptr<T>(static_cast<T*>(built.release()));
+}
+
+}  // namespace
+
+DeviceHost::DeviceHost(skin::CPaintManagerUI& pm, skin::IDialogBuilderCallback& builder,
+                       devices::DeviceContext context, SelectorHooks hooks)
+    : pm_(pm),
+      builder_(builder),
+      registry_(context),
+      context_(std::move(context)),
+      selector_(pm, std::move(hooks)) {}
+
+DeviceHost::~DeviceHost() {
+    Stop();
+}
+
+std::unique_ptr<skin::CControlUI> DeviceHost::CreateControl(std::string_view element) const {
+    return registry_.Create(element);
+}
+
+void DeviceHost::Start(skin::WindowHandle window, skin::UINT firstPassMessage) {
+    window_ = window;
+    if (!selector_.Bind()) {
+        platform::DebugOutput("app: the main layout has no device selector");
+        return;
+    }
+    // The headset's object is made when its interface appears.
+    for (const catalog::Product product :
+         {catalog::Product::Mouse, catalog::Product::Keyboard, catalog::Product::MousePad}) {
+        const catalog::ProductFacts& facts = catalog::Facts(product);
+        const int slot =
+            slots_.FindSlot(facts.vendorId, facts.productId, static_cast<std::uint16_t>(facts.kind),
+                            devicelink::kRoleCommand);
+        CreateDevice(facts, slot < 0 ? devicelink::InterfaceSlot{}
+                                     : slots_.Slot(static_cast<std::size_t>(slot)));
+    }
+    devicelink::ICaptureSink& sink = *this;
+    capture_ = std::make_unique<devicelink::DeviceCapture>(slots_, sink, firstPassMessage,
+                                                           context_.backend);
+    capture_->StartCapture();
+}
+
+void DeviceHost::Stop() {
+    // The capture thread first: it may be waiting for this thread to take a message.
+    if (capture_) capture_->StopCapture();
+    capture_.reset();
+    for (CDeviceOptionUI* tab : selector_.Tabs()) tab->StopTimers();
+    for (auto& [product, device] : devices_) device->Shutdown();
+}
+
+bool DeviceHost::Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                      platform::Event& cancel) {
+    skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop();
+    if (!loop) return false;
+    loop->SendMessage(window_, message, wParam, lParam, &cancel);
+    return !cancel.IsSet();
+}
+
+void DeviceHost::Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop())
+        loop->PostMessage(window_, message, wParam, lParam);
+}
+
+bool DeviceHost::HandleMessage(skin::UINT message, skin::WPARAM wParam, skin::LPARAM lParam) {
+    if (message == devicelink::kMsgInterfacePresent) {
+        if (wParam < slots_.Size()) monitor_.OnInterfacePresent(wParam);
+    } else if (message == devicelink::kMsgInterfaceLost) {
+        if (wParam < slots_.Size()) monitor_.OnInterfaceLost(wParam);
+    } else if (message == kMsgDeviceLink) {
+        OnLink(static_cast<int>(wParam), lParam != 0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool DeviceHost::HandleNotify(skin::TNotifyUI& msg) {
+    if (!msg.pSender) return false;
+    const std::string& name = msg.pSender->GetName();
+    if (msg.sType == skin::notify::kClick && name == "device_select_prev") {
+        selector_.SelectPrevious();
+    } else if (msg.sType == skin::notify::kClick && name == "device_select_next") {
+        selector_.SelectNext();
+    } else if (msg.sType == skin::notify::kSelectChanged && name == "device_select") {
+        CDeviceOptionUI* tab = selector_.TabOf(*msg.pSender);
+        if (!tab) return false;
+        selector_.Select(*tab);
+    } else if (msg.sType == skin::notify::kSelectChanged && name == "synchro_device_select") {
+        // The tab keeps the mark; its pictures follow it.
+        CDeviceOptionUI* tab = selector_.TabOf(*msg.pSender);
+        if (!tab) return false;
+        tab->SetSyncMarked(tab->IsSyncMarked());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+devices::ILinkedDevice* DeviceHost::CreateDevice(const catalog::ProductFacts& facts,
+                                                 const devicelink::InterfaceSlot& identity) {
+    auto page = BuildAs<devices::CTarnisUSBDevice>(facts.pageLayout, &builder_, pm_);
+    auto tab = BuildAs<CDeviceOptionUI>(catalog::kSelectorTabLayout, &builder_, pm_);
+    std::unique_ptr<CMpDevicePowerUI> power;
+    if (facts.batteryView) {
+        power = BuildAs<CMpDevicePowerUI>(catalog::kPowerViewLayout, &builder_, pm_);
+        if (!power) return nullptr;
+        power->SetKindCode(static_cast<int>(facts.kind));
+    }
+    if (!page || !tab || page->Product() != facts.product) return nullptr;
+    devices::CTarnisUSBDevice* device = page.get();
+    CDeviceOptionUI* added =
+        selector_.AddDevice(std::move(page), std::move(power), std::move(tab), facts.deviceIndex);
+    if (!added) return nullptr;
+    added->SetKindCode(static_cast<int>(facts.kind));
+    added->SetTimerSink(
+        [this](CDeviceOptionUI& t, devices::TabTimer timer) { OnTabTimer(t, timer); });
+    device->Setup(facts.deviceIndex, identity);
+    devices_[facts.product] = device;
+    return device;
+}
+
+devices::CTarnisUSBDevice* DeviceHost::Device(catalog::Product product) const {
+    const auto it = devices_.find(product);
+    return it == devices_.end() ? nullptr : it->second;
+}
+
+devices::ILinkedDevice* DeviceHost::FindDevice(catalog::Product product) {
+    return Device(product);
+}
+
+CDeviceOptionUI* DeviceHost::TabOf(devices::ILinkedDevice& device) const {
+    auto* object = dynamic_cast<devices::CTarnisUSBDevice*>(&device);
+    return object ? selector_.TabOf(*object) : nullptr;
+}
+
+bool DeviceHost::TabVisible(devices::ILinkedDevice& device) {
+    CDeviceOptionUI* tab = TabOf(device);
+    return tab && tab->IsShown();
+}
+
+void DeviceHost::ShowTab(devices::ILinkedDevice& device) {
+    if (CDeviceOptionUI* tab = TabOf(device)) Show(*tab);
+}
+
+void DeviceHost::HideLostTab(devices::ILinkedDevice& device) {
+    if (CDeviceOptionUI* tab = TabOf(device)) Hide(*tab);
+}
+
+void DeviceHost::Show(CDeviceOptionUI& tab) {
+    if (!tab.IsShown() && tab.Device())
+        platform::DebugOutput("devices: " + std::string(tab.Device()->Facts().name) + " shown");
+    selector_.ShowTab(tab, true, selector_.VisibleCount() == 0 || tab.IsSelected());
+}
+
+void DeviceHost::Hide(CDeviceOptionUI& tab) {
+    if (tab.IsShown() && tab.Device())
+        platform::DebugOutput("devices: " + std::string(tab.Device()->Facts().name) + " hidden");
+    selector_.HideLostTab(tab);
+}
+
+void DeviceHost::ReportLink(devices::ILinkedDevice& device, bool online) {
+    OnLink(device.Facts().deviceIndex, online);
+}
+
+void DeviceHost::OnLink(int deviceIndex, bool online) {
+    for (const auto& [product, device] : devices_) {
+        if (device->Facts().deviceIndex != deviceIndex) continue;
+        CDeviceOptionUI* tab = selector_.TabOf(*device);
+        if (!tab) return;
+        if (!online)
+            Hide(*tab);
+        else if (!tab->IsShown())
+            Show(*tab);
+        return;
+    }
+}
+
+void DeviceHost::StartTimer(devices::ILinkedDevice& device, devices::TabTimer timer,
+                            std::uint32_t delayMs) {
+    if (CDeviceOptionUI* tab = TabOf(device)) tab->StartTimer(timer, delayMs);
+}
+
+void DeviceHost::OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer) {
+    devices::CTarnisUSBDevice* device = tab.Device();
+    if (!device) return;
+    const bool open = device->CommandChannel().IsOpen();
+    switch (timer) {
+        case devices::TabTimer::Attach:
+            monitor_.OnAttachTimer(*device);
+            break;
+        case devices::TabTimer::Link:
+            monitor_.OnLinkTimer(*device);
+            break;
+        case devices::TabTimer::LinkPoll:
+            monitor_.OnLinkPollTimer(*device);
+            break;
+        case devices::TabTimer::Refresh:
+            if (!open) break;
+            device->RenderLights();
+            tab.StartTimer(timer, kRefreshPeriodMs);
+            break;
+        case devices::TabTimer::Power:
+            if (!open || !device->HasBatteryView()) break;
+            device->RefreshPower();
+            tab.StartTimer(timer, kPowerPeriodMs);
+            break;
+    }
+}
+
+}  // namespace korvan::app

@@ -1,0 +1,89 @@
+#pragma once
+// The main window's device side: the device objects with their pages, selector tabs and power
+// cards, the capture thread that finds interfaces, the connection monitor that binds them, and
+// the tabs' link-watch timers. The main window forwards its device messages and notifications
+// here and asks it for the selected device.
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "app/DeviceSelector.h"
+#include "devicelink/DeviceCapture.h"
+#include "devicelink/InterfaceTable.h"
+#include "devices/ConnectionMonitor.h"
+#include "devices/DeviceKinds.h"
+#include "skin/DialogBuilder.h"
+#include "skin/PaintManager.h"
+
+namespace korvan::app {
+
+// Message of the connection monitor to the main window: a device behind the receiver answers
+// (lParam 1) or not (0); wParam is its place in the device table.
+inline constexpr skin::UINT kMsgDeviceLink = 3331;
+
+class DeviceHost final : public devices::IDeviceShell, private devicelink::ICaptureSink {
+  public:
+    DeviceHost(skin::CPaintManagerUI& pm, skin::IDialogBuilderCallback& builder,
+               devices::DeviceContext context, SelectorHooks hooks);
+    ~DeviceHost() override;
+    DeviceHost(const DeviceHost&) = delete;
+    DeviceHost& operator=(const DeviceHost&) = delete;
+
+    // A device object for a page layout's element, or null for other elements.
+    std::unique_ptr<skin::CControlUI> CreateControl(std::string_view element) const;
+
+    // Binds the selector, creates the objects of the products present from the start (all but
+    // the headset) and starts the capture thread, which reports to `window`; it posts
+    // `firstPassMessage` after its first pass.
+    void Start(skin::WindowHandle window, skin::UINT firstPassMessage);
+    // Stops the capture thread, then every device's threads, and closes the channels.
+    void Stop();
+
+    // 3090, 3091 and 3331; false for any other message.
+    bool HandleMessage(skin::UINT message, skin::WPARAM wParam, skin::LPARAM lParam);
+    // The selector's own controls; false for notifications that are not theirs.
+    bool HandleNotify(skin::TNotifyUI& msg);
+
+    DeviceSelector& Selector() { return selector_; }
+    devices::CTarnisUSBDevice* SelectedDevice() const { return selector_.SelectedDevice(); }
+    devices::CTarnisUSBDevice* Device(catalog::Product product) const;
+    const devicelink::InterfaceTable& Slots() const { return slots_; }
+
+    // IDeviceShell.
+    devices::ILinkedDevice* CreateDevice(const catalog::ProductFacts& facts,
+                                         const devicelink::InterfaceSlot& identity) override;
+    devices::ILinkedDevice* FindDevice(catalog::Product product) override;
+    bool TabVisible(devices::ILinkedDevice& device) override;
+    void ShowTab(devices::ILinkedDevice& device) override;
+    void HideLostTab(devices::ILinkedDevice& device) override;
+    void ReportLink(devices::ILinkedDevice& device, bool online) override;
+    void StartTimer(devices::ILinkedDevice& device, devices::TabTimer timer,
+                    std::uint32_t delayMs) override;
+    void CloseSettingsWindow() override {}
+
+  private:
+    // ICaptureSink: the capture thread's messages reach the window's thread.
+    bool Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+              platform::Event& cancel) override;
+    void Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+    void OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer);
+    void OnLink(int deviceIndex, bool online);
+    // Shown and hidden as the monitor decides, with a line for each change.
+    void Show(CDeviceOptionUI& tab);
+    void Hide(CDeviceOptionUI& tab);
+    CDeviceOptionUI* TabOf(devices::ILinkedDevice& device) const;
+
+    skin::CPaintManagerUI& pm_;
+    skin::IDialogBuilderCallback& builder_;
+    devices::DeviceRegistry registry_;
+    devices::DeviceContext context_;
+    DeviceSelector selector_;
+    devicelink::InterfaceTable slots_;
+    devices::ConnectionMonitor monitor_{slots_, *this};
+    std::map<catalog::Product, devices::CTarnisUSBDevice*> devices_;  // owned by the page tree
+    skin::WindowHandle window_ = 0;
+    std::unique_ptr<devicelink::DeviceCapture> capture_;
+};
+
+}  // namespace korvan::app
