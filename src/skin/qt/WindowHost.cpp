@@ -226,9 +226,7 @@ void WindowHost::SyncWindow() {
         windowHandle()->setTransientParent(parent->windowHandle());
     }
     bool topMost = window_->IsTopMost();
-    if (topMost != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
-    }
+    if (topMost != bool(windowFlags() & Qt::WindowStaysOnTopHint)) SetStaysOnTop(topMost);
     switch (window_->GetShowState()) {
         case ShowState::Hidden:
             hide();
@@ -252,6 +250,20 @@ void WindowHost::SyncWindow() {
             break;
     }
     applying_ = false;
+}
+
+void WindowHost::SetStaysOnTop(bool on) {
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    QWindow* native = windowHandle();
+    if (native == nullptr) {
+        setWindowFlags(flags);
+        return;
+    }
+    // Through the widget the flag would recreate the native window (a flicker and a new window
+    // id each time the window is brought forward); the native window takes it in place.
+    overrideWindowFlags(flags);
+    native->setFlags(flags);
 }
 
 void WindowHost::FitPopup() {
@@ -286,6 +298,17 @@ void WindowHost::EnsureLayout() {
     pm_->Relayout();
     scroller_.PlaceRows(*root, pm_->GetDPI());
     relayouting_ = false;
+    for (const QRect& moved : layoutDamage_.Update(*root, pm_->GetDPI())) Damage(moved);
+}
+
+void WindowHost::Damage(const CControlUI* control) {
+    if (control != nullptr && pm_ != nullptr) Damage(PaintedRect(*control, pm_->GetDPI()));
+}
+
+void WindowHost::Damage(const QRect& skin) {
+    if (skin.isEmpty()) return;
+    update(ToLogical(Rect{skin.left(), skin.top(), skin.right() + 1, skin.bottom() + 1})
+               .adjusted(-1, -1, 1, 1));
 }
 
 void WindowHost::ScheduleSync() {
@@ -315,6 +338,8 @@ void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
         case ControlChange::VisibilityChanged:
         case ControlChange::Added:
             layoutDirty_ = true;
+            // A new control may live where a removed one was: compare nothing with the past.
+            layoutDamage_.Forget();
             ScheduleSync();
             break;
         case ControlChange::TextChanged:
@@ -329,15 +354,13 @@ void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
             if (subMenu_) subMenu_->close();
             scroller_.Forget(control);
             layoutDirty_ = true;
+            Damage(&control);
+            ScheduleSync();
             break;
     }
-    // Looks of one control repaint its own rectangle; anything that moves repaints all.
-    bool local = (change == ControlChange::Invalidated || change == ControlChange::TextChanged) &&
-                 !layoutDirty_ && dynamic_cast<CSliderUI*>(&control) == nullptr;
-    if (local) {
-        update(ToLogical(control.GetPos()).adjusted(-1, -1, 1, 1));
-    } else {
-        update();
+    // Looks of one control repaint its own rectangle; the relayout repaints what moved.
+    if (change == ControlChange::Invalidated || change == ControlChange::TextChanged) {
+        Damage(&control);
     }
 }
 
@@ -390,7 +413,8 @@ void WindowHost::SetHot(CControlUI* control) {
     QPointer<WindowHost> self(this);
     CControlUI* old = hot_;
     hot_ = control;
-    update();
+    Damage(old);
+    Damage(control);
     // Text takes the I-beam; controls asking for a hand get one.
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (control != nullptr && control->AcceptsUserInput()) {
@@ -413,6 +437,13 @@ void WindowHost::SetHot(CControlUI* control) {
         if (subMenu_ && subMenu_->Item() != control) subMenu_->close();
         if (control != nullptr && !subMenu_) OpenSubMenu(*control);
     }
+}
+
+void WindowHost::SetPushed(CControlUI* control) {
+    if (control == pushed_) return;
+    Damage(pushed_);
+    pushed_ = control;
+    Damage(control);
 }
 
 bool WindowHost::OpenSubMenu(CControlUI& control) {
@@ -446,8 +477,7 @@ void WindowHost::mousePressEvent(QMouseEvent* event) {
         if (!system) moveFrom_ = event->globalPosition().toPoint() - pos();
         return;
     }
-    pushed_ = target;
-    update();
+    SetPushed(target);
     if (target == nullptr || !target->AcceptsUserInput()) return;
     QPointer<WindowHost> self(this);
     if (auto* slider = dynamic_cast<CSliderUI*>(target)) {
@@ -494,8 +524,7 @@ void WindowHost::mouseReleaseEvent(QMouseEvent* event) {
     Point at = ToSkin(event->position());
     CControlUI* target = HitTest(*root, at);
     CControlUI* pushed = pushed_;
-    pushed_ = nullptr;
-    update();
+    SetPushed(nullptr);
     QPointer<WindowHost> self(this);
     if (event->button() == Qt::LeftButton && dragging_ != nullptr) {
         CControlUI* held = dragging_;

@@ -14,6 +14,7 @@
 
 #include "skin/PaintManager.h"
 #include "skin/Window.h"
+#include "skin/qt/Damage.h"
 #include "skin/qt/SkinGeometry.h"
 #include "skin/qt/WindowAttributes.h"
 
@@ -96,7 +97,12 @@ class WindowHost final : public QWidget, public IControlObserver {
     void ScheduleSync();
     void SyncNow();
     void FitPopup();
+    void SetStaysOnTop(bool on);
     void SetHot(CControlUI* control);
+    void SetPushed(CControlUI* control);
+    // Asks for the control's pixels to be painted again.
+    void Damage(const CControlUI* control);
+    void Damage(const QRect& skin);
     void Activate(CControlUI& control);
     void OpenDropDown(CComboUI& combo);
     // Opens the items nested in a menu item beside it; false when it holds none.
@@ -110,6 +116,7 @@ class WindowHost final : public QWidget, public IControlObserver {
     CPaintManagerUI* pm_ = nullptr;
     IHostServices& services_;
     ListScroller scroller_;
+    LayoutDamage layoutDamage_;
     std::optional<WindowAttributes> attributes_;
     std::unique_ptr<EditOverlay> editor_;
     QPointer<ComboDropDown> dropDown_;

@@ -138,6 +138,40 @@ TEST_F(WindowTest, ContentsFollowTheDpiInsideTheWindowsRectangle) {
     EXPECT_THAT(w.Heard(), ElementsAre("click:second_btn"));
 }
 
+TEST_F(WindowTest, BringingForwardRaisesWithoutRecreatingTheNativeWindow) {
+    TestWindow& other = Open(kMain);
+    TestWindow& w = Open(kMain);
+    QWidget* widget = Widget(w);
+    const WId id = widget->winId();
+    const QWindow* native = widget->windowHandle();
+    Widget(other)->activateWindow();
+    Settle();
+    // Hiding the window or replacing its native window would flicker on screen.
+    struct Flicker : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide || event->type() == QEvent::WinIdChange ||
+                event->type() == QEvent::PlatformSurface)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } flicker;
+    widget->installEventFilter(&flicker);
+    // Top-most for a moment, as the program does to lift a window above others.
+    w.SetTopMost(true);
+    Settle();
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    w.SetTopMost(false);
+    Settle();
+    EXPECT_EQ(widget->windowHandle(), native);
+    EXPECT_EQ(widget->winId(), id);
+    EXPECT_EQ(flicker.count, 0);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_FALSE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == native; }));
+}
+
 constexpr const char* kMenu = R"(<Menu width="160" itemheight="28" bkcolor="#FF20242C"
       itemtextcolor="#FFFFFFFF" itemhotbkcolor="#FF3D8BFF" itemtextpadding="10,0,0,0">
   <MenuElement name="copy_item" text="Copy"/>
