@@ -336,6 +336,9 @@ void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
             ScheduleSync();
             break;
         case ControlChange::VisibilityChanged:
+            layoutDirty_ = true;
+            ScheduleSync();
+            break;
         case ControlChange::Added:
             layoutDirty_ = true;
             // A new control may live where a removed one was: compare nothing with the past.

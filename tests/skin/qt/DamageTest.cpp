@@ -23,13 +23,14 @@ class PaintRecorder : public QObject {
 
 class DamageTest : public RendererTest {
   protected:
-    // The logical area of controls, one pixel around for antialiased edges.
-    QRect Area(std::initializer_list<const char*> names) {
+    // The logical area of controls, with `margin` pixels around (antialiased edges, a thumb
+    // taller than its track).
+    QRect Area(std::initializer_list<const char*> names, int margin) {
         QRect area;
         for (const char* name : names) {
             area = area.united(ToQRect(windows.back()->FindControl(name)->GetPos()));
         }
-        return area.adjusted(-2, -2, 2, 2);
+        return area.adjusted(-margin, -margin, margin, margin);
     }
 };
 
@@ -51,6 +52,7 @@ TEST_F(DamageTest, OnlyTheChangedControlsArePainted) {
         const char* what;
         std::function<void(TestWindow&, QWidget&)> act;
         std::initializer_list<const char*> area;
+        int margin = 2;
     };
     const Case cases[] = {
         {"hover moves between buttons",
@@ -69,10 +71,12 @@ TEST_F(DamageTest, OnlyTheChangedControlsArePainted) {
              QTest::mouseMove(&widget, QPoint(120, 56));
              QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(120, 56));
          },
-         {"level_slider"}},
+         {"level_slider"},
+         4},
         {"slider set by code",
          [](TestWindow& w, QWidget&) { w.Find<CSliderUI>("level_slider")->SetValue(80); },
-         {"level_slider"}},
+         {"level_slider"},
+         4},
         {"a button hidden",
          [](TestWindow& w, QWidget&) { w.FindControl("b_btn")->SetVisible(false); },
          {"top_row"}},
@@ -83,11 +87,11 @@ TEST_F(DamageTest, OnlyTheChangedControlsArePainted) {
         QTest::mouseMove(widget, ControlCenter(*w.FindControl("a_btn")));
         Settle();
         PaintRecorder recorder(*widget);
-        QRect allowed = Area(c.area);
+        QRect allowed = Area(c.area, c.margin);
         c.act(w, *widget);
         ASSERT_TRUE(WaitFor([&] { return !recorder.painted.isEmpty(); })) << c.what;
         Settle();
-        EXPECT_TRUE(QRegion(allowed).contains(recorder.painted.boundingRect()))
+        EXPECT_TRUE(allowed.contains(recorder.painted.boundingRect()))
             << c.what << ": painted " << recorder.painted.boundingRect().x() << ","
             << recorder.painted.boundingRect().y() << " "
             << recorder.painted.boundingRect().width() << "x"
