@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPaintEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -79,10 +79,6 @@ class PaintCounter : public QObject {
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++paints;
-            if (getenv("BENCH_DEBUG")) {
-                QRect b = static_cast<QPaintEvent*>(event)->region().boundingRect();
-                fprintf(stderr, "paint %d,%d %dx%d\n", b.x(), b.y(), b.width(), b.height());
-            }
             for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
                 pixels += static_cast<double>(r.width()) * r.height();
         }
@@ -134,8 +130,10 @@ struct Screen {
     PaintCounter counter;
 
     void Report(benchmark::State& state) const {
-        state.counters["paints"] = benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
-        state.counters["pixels"] = benchmark::Counter(counter.pixels, benchmark::Counter::kAvgIterations);
+        state.counters["paints"] =
+            benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
+        state.counters["pixels"] =
+            benchmark::Counter(counter.pixels, benchmark::Counter::kAvgIterations);
     }
 };
 
@@ -145,7 +143,8 @@ void BM_LightingPreviewFrame(benchmark::State& state) {
     for (auto _ : state) {
         ++frame;
         for (int i = 0; i < kKeys; ++i) {
-            Color hue = 0xFF000000u | (((frame * 7u + static_cast<unsigned>(i) * 13u) & 0xFFu) << 16) |
+            Color hue = 0xFF000000u |
+                        (((frame * 7u + static_cast<unsigned>(i) * 13u) & 0xFFu) << 16) |
                         ((frame * 3u) & 0xFFu);
             screen.keys[static_cast<std::size_t>(i)]->SetBkColor(hue);
         }

@@ -20,12 +20,12 @@
 #include "app/qt/QtFontRegistry.h"
 #include "skin/Containers.h"
 #include "skin/Labels.h"
-#include "skin/Menu.h"
 #include "skin/List.h"
-#include "skin/qt/SkinGeometry.h"
-#include "skin/qt/SkinPainter.h"
+#include "skin/Menu.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
+#include "skin/qt/SkinGeometry.h"
+#include "skin/qt/SkinPainter.h"
 
 namespace korvan::app {
 namespace {
@@ -40,7 +40,6 @@ QApplication& App() {
     }();
     return *app;
 }
-
 
 // Contrast of two colours as the web accessibility guidelines define it (1 to 21).
 double Luminance(QRgb c) {
@@ -220,8 +219,8 @@ TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
         normal.hot = normal.pushed = nullptr;
         const skin::Colors& colors = text->GetColors();
         skin::Color ink = (colors.text >> 24) != 0 ? colors.text : normal.defaultTextColor;
-        skin::Color disabled =
-            (colors.disabledText >> 24) != 0 ? colors.disabledText : normal.defaultDisabledTextColor;
+        skin::Color disabled = (colors.disabledText >> 24) != 0 ? colors.disabledText
+                                                                : normal.defaultDisabledTextColor;
         QRect area = skin::qt::ToQRect(text->GetPos());
         EXPECT_GE(Contrast(ink, MostCommon(render(normal), area)), kMinimum)
             << text->GetName() << " normal";

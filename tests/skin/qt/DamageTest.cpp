@@ -93,9 +93,8 @@ TEST_F(DamageTest, OnlyTheChangedControlsArePainted) {
         Settle();
         EXPECT_TRUE(allowed.contains(recorder.painted.boundingRect()))
             << c.what << ": painted " << recorder.painted.boundingRect().x() << ","
-            << recorder.painted.boundingRect().y() << " "
-            << recorder.painted.boundingRect().width() << "x"
-            << recorder.painted.boundingRect().height();
+            << recorder.painted.boundingRect().y() << " " << recorder.painted.boundingRect().width()
+            << "x" << recorder.painted.boundingRect().height();
         windows.clear();
         Settle();
     }
