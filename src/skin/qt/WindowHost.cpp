@@ -23,6 +23,7 @@
 #include "skin/Slider.h"
 #include "skin/qt/ComboDropDown.h"
 #include "skin/qt/EditOverlay.h"
+#include "skin/qt/PopupCloser.h"
 #include "skin/qt/QtWindowBackend.h"
 #include "skin/qt/SkinPainter.h"
 #include "skin/qt/SubMenuPopup.h"
@@ -113,6 +114,12 @@ WindowHost::WindowHost(CWindowWnd& window, IHostServices& services)
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_DeleteOnClose, false);
     editor_ = std::make_unique<EditOverlay>(*this);
+    if (IsPopup()) {
+        popupCloser_ = std::make_unique<PopupCloser>(*this, [this] {
+            hide();
+            if (window_ != nullptr) window_->Close(0);
+        });
+    }
 }
 
 WindowHost::~WindowHost() {
@@ -128,6 +135,7 @@ void WindowHost::Detach() {
     if (dropDown_) dropDown_->Abandon();
     if (subMenu_) subMenu_->close();
     editor_.reset();
+    popupCloser_.reset();
     // A paint manager already destroyed (its window deleted while open) must not be touched.
     if (pm_ != nullptr) {
         for (CPaintManagerUI* live : CPaintManagerUI::AllManagers()) {

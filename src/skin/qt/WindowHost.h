@@ -28,6 +28,7 @@ class SkinPainter;
 class EditOverlay;
 class ComboDropDown;
 class SubMenuPopup;
+class PopupCloser;
 struct PaintState;
 
 // What a host needs from the renderer around it.
@@ -119,6 +120,7 @@ class WindowHost final : public QWidget, public IControlObserver {
     LayoutDamage layoutDamage_;
     std::optional<WindowAttributes> attributes_;
     std::unique_ptr<EditOverlay> editor_;
+    std::unique_ptr<PopupCloser> popupCloser_;  // menus only
     QPointer<ComboDropDown> dropDown_;
     QPointer<SubMenuPopup> subMenu_;
     CControlUI* hot_ = nullptr;

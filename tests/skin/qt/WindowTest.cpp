@@ -249,6 +249,43 @@ TEST_F(WindowTest, SubMenuItemsReachTheOwnerLikeAnyOther) {
     EXPECT_FALSE(menu.IsWindow());
 }
 
+TEST_F(WindowTest, ClickingOutsideClosesMenusAndGivesTheKeyboardBack) {
+    TestWindow& owner = Open(kMain);
+    std::vector<WPARAM> keys;
+    owner.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+        if (uMsg == msg::kKeyDown) keys.push_back(wParam);
+        handled = false;
+        return 0;
+    };
+    QWindow* ownerWindow = Widget(owner)->windowHandle();
+    const char* nested = R"(<Menu width="160" itemheight="28">
+      <MenuElement name="record_item" text="Record"/>
+      <MenuElement name="left_item" text="Left button">
+        <MenuElement name="left_down" text="Down"/>
+      </MenuElement>
+    </Menu>)";
+    for (bool withSubMenu : {true, false}) {
+        CMenuWnd menu;
+        ASSERT_TRUE(menu.Init(owner.GetHWND(), nested, Point{100, 100}));
+        Settle();
+        if (withSubMenu) {
+            QTest::mouseMove(WidgetOfWindow(menu), ControlCenter(*menu.FindItem("left_item")));
+            Settle();
+            ASSERT_NE(backend.HostOf(menu)->SubMenu(), nullptr);
+        }
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        // Through the window system, as a real click: Qt hands it to the open popup.
+        QTest::mouseClick(ownerWindow, Qt::LeftButton, {}, QPoint(350, 250));
+        Settle();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << withSubMenu;
+        EXPECT_FALSE(menu.IsWindow()) << withSubMenu;
+    }
+    QTest::keyClick(ownerWindow, Qt::Key_Escape);
+    Settle();
+    EXPECT_THAT(keys, ElementsAre(0x1Bu));
+    EXPECT_THAT(owner.Heard(), ::testing::IsEmpty());
+}
+
 TEST_F(WindowTest, WindowsStartAtTheDefaultDpi) {
     backend.SetDefaultDpi(144);
     TestWindow& owner = Open(kMain);
