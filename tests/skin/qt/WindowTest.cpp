@@ -264,11 +264,13 @@ TEST_F(WindowTest, ClickingOutsideClosesMenusAndGivesTheKeyboardBack) {
         <MenuElement name="left_down" text="Down"/>
       </MenuElement>
     </Menu>)";
-    for (bool withSubMenu : {true, false}) {
+    for (bool withSubMenu : {false, true}) {
         CMenuWnd menu;
         ASSERT_TRUE(menu.Init(owner.GetHWND(), nested, Point{100, 100}));
         Settle();
         if (withSubMenu) {
+            // Qt drops moves to where the mouse already is: come from the other row.
+            QTest::mouseMove(WidgetOfWindow(menu), ControlCenter(*menu.FindItem("record_item")));
             QTest::mouseMove(WidgetOfWindow(menu), ControlCenter(*menu.FindItem("left_item")));
             Settle();
             ASSERT_NE(backend.HostOf(menu)->SubMenu(), nullptr);
