@@ -26,6 +26,7 @@
 #include "skin/qt/QtWindowBackend.h"
 #include "skin/qt/SkinGeometry.h"
 #include "skin/qt/SkinPainter.h"
+#include "skin/qt/SkinToolTip.h"
 
 namespace korvan::app {
 namespace {
@@ -242,6 +243,9 @@ TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
                   kMinimum)
             << text->GetName() << " pushed";
     }
+
+    const skin::qt::ToolTipLook tip = skin::qt::ReadToolTipLook(*root);
+    EXPECT_GE(Contrast(tip.text, tip.bk), kMinimum) << "tooltip";
 
     window->SendMessage(skin::msg::kTrayIcon, CMainWnd::kIconResource, skin::msg::kRButtonUp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->TrayMenu() != nullptr; }, 3000));

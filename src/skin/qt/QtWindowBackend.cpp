@@ -118,8 +118,14 @@ QtWindowBackend::~QtWindowBackend() {
 }
 
 void QtWindowBackend::WindowCreated(CWindowWnd& window) {
-    if (CPaintManagerUI* pm = window.GetPaintManager()) {
-        if (pm->GetDPI() == 96 && defaultDpi_ != 96) pm->SetDPI(defaultDpi_);
+    if (CPaintManagerUI* pm = window.GetPaintManager(); pm != nullptr && pm->GetDPI() == 96) {
+        // Menus and dialogs take the DPI of the window they belong to.
+        int dpi = defaultDpi_;
+        if (auto* owner = dynamic_cast<WindowHost*>(WidgetOf(window.GetParentHWND()));
+            owner != nullptr && owner->Manager() != nullptr) {
+            dpi = owner->Manager()->GetDPI();
+        }
+        if (dpi != 96) pm->SetDPI(dpi);
     }
     hosts_[&window].reset(new WindowHost(window, *this));
 }

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
@@ -26,6 +25,7 @@
 #include "skin/qt/PopupCloser.h"
 #include "skin/qt/QtWindowBackend.h"
 #include "skin/qt/SkinPainter.h"
+#include "skin/qt/SkinToolTip.h"
 #include "skin/qt/SubMenuPopup.h"
 
 namespace korvan::skin::qt {
@@ -111,6 +111,8 @@ WindowHost::WindowHost(CWindowWnd& window, IHostServices& services)
     }
     setWindowFlags(flags);
     setMouseTracking(true);
+    // Tooltips also for a window that is not the active one (the first hover after start).
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_DeleteOnClose, false);
     editor_ = std::make_unique<EditOverlay>(*this);
@@ -200,6 +202,10 @@ QWidget* WindowHost::Editor() const {
 
 QWidget* WindowHost::DropDown() const {
     return dropDown_.data();
+}
+
+SkinToolTip* WindowHost::ToolTip() const {
+    return toolTip_.data();
 }
 
 SubMenuPopup* WindowHost::SubMenu() const {
@@ -407,12 +413,14 @@ bool WindowHost::event(QEvent* event) {
         for (CControlUI* c = hit; c != nullptr; c = c->GetParent()) {
             std::string tip = c->GetToolTip();
             if (!tip.empty()) {
-                QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this,
-                                   ToLogical(c->GetPos()));
+                if (!toolTip_) toolTip_ = new SkinToolTip(*this);
+                QRect area = ToLogical(c->GetPos());
+                toolTip_->ShowFor(*c, QString::fromStdString(tip), help->globalPos(),
+                                  QRect(mapToGlobal(area.topLeft()), area.size()), pm_->GetDPI());
                 return true;
             }
         }
-        QToolTip::hideText();
+        if (toolTip_) toolTip_->hide();
         event->ignore();
         return true;
     }

@@ -29,6 +29,7 @@ class EditOverlay;
 class ComboDropDown;
 class SubMenuPopup;
 class PopupCloser;
+class SkinToolTip;
 struct PaintState;
 
 // What a host needs from the renderer around it.
@@ -75,6 +76,8 @@ class WindowHost final : public QWidget, public IControlObserver {
     QWidget* DropDown() const;
     // The open sub-menu of a menu window, if any.
     SubMenuPopup* SubMenu() const;
+    // The window's tooltip once one was shown.
+    SkinToolTip* ToolTip() const;
 
     void OnControlChanged(CControlUI& control, ControlChange change) override;
 
@@ -123,6 +126,7 @@ class WindowHost final : public QWidget, public IControlObserver {
     std::unique_ptr<PopupCloser> popupCloser_;  // menus only
     QPointer<ComboDropDown> dropDown_;
     QPointer<SubMenuPopup> subMenu_;
+    QPointer<SkinToolTip> toolTip_;
     CControlUI* hot_ = nullptr;
     CControlUI* pushed_ = nullptr;
     CControlUI* dragging_ = nullptr;  // slider or palette held by the mouse

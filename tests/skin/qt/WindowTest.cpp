@@ -6,11 +6,13 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
+#include <map>
 
 #include "SkinQtTestSupport.h"
 #include "skin/Containers.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
+#include "skin/qt/SkinToolTip.h"
 #include "skin/qt/SubMenuPopup.h"
 
 namespace korvan::skin::qt::test {
@@ -100,12 +102,51 @@ TEST_F(WindowTest, ToolTipsShowTheTranslatedTextOfTheControlOrItsContainer) {
     QPoint at = ControlCenter(*w.FindControl("closebtn"));
     QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &help);
-    EXPECT_EQ(QToolTip::text(), "Close the window");
+    SkinToolTip* tip = backend.HostOf(w)->ToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->Text(), "Close the window");
     w.FindControl("title_layout")->SetToolTip("Drag to move");
     QPoint title = ControlCenter(*w.FindControl("title_label"));
     QHelpEvent inner(QEvent::ToolTip, title, widget->mapToGlobal(title));
     QApplication::sendEvent(widget, &inner);
-    EXPECT_EQ(QToolTip::text(), "Drag to move");
+    EXPECT_EQ(tip->Text(), "Drag to move");
+}
+
+TEST_F(WindowTest, ToolTipsAppearOnHoverInTheSkinsLooksAtTheWindowsDpi) {
+    CResourceManager::GetInstance().LoadResourceXml(R"(<Resource>
+      <Font id="2" name="DejaVu Sans" size="12"/>
+      <Style name="tooltip" value="bkcolor=&quot;#FF203040&quot; textcolor=&quot;#FFFFFFFF&quot;
+             bordersize=&quot;0&quot; borderround=&quot;0,0&quot; font=&quot;2&quot;"/>
+    </Resource>)");
+    std::map<int, QSize> sizes;
+    for (int dpi : {96, 144}) {
+        TestWindow& other = Open(kMain);
+        TestWindow& w = Open(kMain);
+        w.PaintManager().SetDPI(dpi);
+        w.ResizeClient(400 * dpi / 96, 300 * dpi / 96);
+        w.FindControl("closebtn")->SetToolTip("Close the window");
+        // Another window is the active one: no click has gone to this one yet.
+        Widget(other)->activateWindow();
+        Settle();
+        // Through the window system, where Qt's tooltip timing sees the mouse.
+        QWindow* native = Widget(w)->windowHandle();
+        QTest::mouseMove(native, QPoint(10, 200));
+        QTest::mouseMove(native, ControlCenter(*w.FindControl("closebtn")));
+        ASSERT_TRUE(WaitFor([&] {
+            SkinToolTip* tip = backend.HostOf(w)->ToolTip();
+            return tip != nullptr && tip->isVisible();
+        })) << dpi;
+        SkinToolTip* tip = backend.HostOf(w)->ToolTip();
+        EXPECT_EQ(tip->Text(), "Close the window");
+        EXPECT_EQ(tip->grab().toImage().pixel(2, 2), 0xFF203040u) << dpi;
+        sizes[dpi] = tip->size();
+        QTest::mouseMove(native, QPoint(10, 200));
+        EXPECT_FALSE(tip->isVisible());
+        windows.clear();
+        Settle();
+    }
+    EXPECT_NEAR(double(sizes[144].height()) / sizes[96].height(), 1.5, 0.2);
+    EXPECT_NEAR(double(sizes[144].width()) / sizes[96].width(), 1.5, 0.2);
 }
 
 TEST_F(WindowTest, OnlyTheSelectedTabPageIsShownAndClickable) {
@@ -286,6 +327,16 @@ TEST_F(WindowTest, ClickingOutsideClosesMenusAndGivesTheKeyboardBack) {
     Settle();
     EXPECT_THAT(keys, ElementsAre(0x1Bu));
     EXPECT_THAT(owner.Heard(), ::testing::IsEmpty());
+}
+
+TEST_F(WindowTest, MenusTakeTheDpiOfTheirOwner) {
+    TestWindow& owner = Open(kMain);
+    owner.PaintManager().SetDPI(144);
+    CMenuWnd menu;
+    ASSERT_TRUE(menu.Init(owner.GetHWND(), kMenu, Point{100, 100}));
+    Settle();
+    EXPECT_EQ(menu.PaintManager().GetDPI(), 144);
+    EXPECT_EQ(WidgetOfWindow(menu)->geometry(), QRect(100, 100, 240, 126));
 }
 
 TEST_F(WindowTest, WindowsStartAtTheDefaultDpi) {
