@@ -22,6 +22,7 @@
 #include "skin/Slider.h"
 #include "skin/qt/ComboDropDown.h"
 #include "skin/qt/EditOverlay.h"
+#include "skin/qt/FocusRing.h"
 #include "skin/qt/PopupCloser.h"
 #include "skin/qt/QtWindowBackend.h"
 #include "skin/qt/SkinPainter.h"
@@ -116,6 +117,9 @@ WindowHost::WindowHost(CWindowWnd& window, IHostServices& services)
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_DeleteOnClose, false);
     editor_ = std::make_unique<EditOverlay>(*this);
+    focusRing_ = new FocusRing(
+        *this, [this] { return pm_ != nullptr ? pm_->GetFocus() : nullptr; },
+        [this](const CControlUI* control) { Damage(control); });
     if (IsPopup()) {
         popupCloser_ = std::make_unique<PopupCloser>(*this, [this] {
             hide();
@@ -367,6 +371,7 @@ void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
             if (pushed_ == &control) pushed_ = nullptr;
             if (dragging_ == &control) dragging_ = nullptr;
             if (editor_) editor_->Forget(control);
+            focusRing_->Forget(control);
             if (dropDown_ && dropDown_->Combo() == &control) dropDown_->Abandon();
             if (subMenu_) subMenu_->close();
             scroller_.Forget(control);
@@ -401,6 +406,7 @@ void WindowHost::paintEvent(QPaintEvent* event) {
                static_cast<int>(std::ceil(damaged.width() * ratio)) + 1,
                static_cast<int>(std::ceil(damaged.height() * ratio)) + 1);
     services_.Painter().PaintWindow(painter, *root, MakePaintState(pm_->GetDPI()), area, clip);
+    focusRing_->Paint(painter, pm_->GetDPI());
 }
 
 // ---- input ----

@@ -30,6 +30,7 @@ class ComboDropDown;
 class SubMenuPopup;
 class PopupCloser;
 class SkinToolTip;
+class FocusRing;
 struct PaintState;
 
 // What a host needs from the renderer around it.
@@ -127,6 +128,7 @@ class WindowHost final : public QWidget, public IControlObserver {
     QPointer<ComboDropDown> dropDown_;
     QPointer<SubMenuPopup> subMenu_;
     QPointer<SkinToolTip> toolTip_;
+    FocusRing* focusRing_ = nullptr;  // a child object
     CControlUI* hot_ = nullptr;
     CControlUI* pushed_ = nullptr;
     CControlUI* dragging_ = nullptr;  // slider or palette held by the mouse

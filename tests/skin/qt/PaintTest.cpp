@@ -83,6 +83,39 @@ TEST_F(PaintTest, HoverShowsTheHotPicture) {
     EXPECT_EQ(widget->grab().toImage().pixel(at), 0xFF00FF00u);
 }
 
+TEST_F(PaintTest, TheKeyboardFocusIsRingedOnceTheKeyboardIsUsed) {
+    TestWindow& w = Open(R"(<Window size="300,120">
+      <HorizontalLayout bkcolor="#FF101418" inset="10,10,10,10" childpadding="10">
+        <Button name="first_btn" width="80" height="40" bkcolor="#FF2A2F38"/>
+        <Button name="second_btn" width="80" height="40" bkcolor="#FF2A2F38"
+                focusbordercolor="#FFFF8000"/>
+        <Control/>
+      </HorizontalLayout>
+    </Window>)",
+                         300, 120);
+    QWidget* widget = Widget(w);
+    // Just inside the left edge of the focused control, where the ring runs.
+    auto edge = [&] {
+        const Rect& r = w.PaintManager().GetFocus()->GetPos();
+        return widget->grab().toImage().pixel(r.left + 1, (r.top + r.bottom) / 2);
+    };
+    Click(*w.FindControl("first_btn"));
+    ASSERT_EQ(w.PaintManager().GetFocus(), w.FindControl("first_btn"));
+    EXPECT_EQ(edge(), 0xFF2A2F38u);  // a click shows no ring
+    QTest::keyClick(widget, Qt::Key_Tab);
+    Settle();
+    ASSERT_NE(w.PaintManager().GetFocus(), nullptr);
+    const Color expected =
+        w.PaintManager().GetFocus() == w.FindControl("second_btn") ? 0xFFFF8000u : 0xFF2EC5FFu;
+    EXPECT_EQ(edge(), expected);
+    Click(*w.FindControl("second_btn"));
+    EXPECT_EQ(edge(), 0xFF2A2F38u);
+    w.FindControl("second_btn")->SetFocus();
+    QTest::keyClick(widget, Qt::Key_Shift);
+    Settle();
+    EXPECT_EQ(edge(), 0xFFFF8000u);
+}
+
 TEST(ImageDescriptionTest, ReadsPlainNamesAndAttributeLists) {
     auto plain = ParseImageDescription("common/logo.png");
     ASSERT_TRUE(plain);
