@@ -11,6 +11,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "platform/ipc/MessageBus.h"
+#include "skin/qt/LogindSleepWatch.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
 
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     skin::qt::QtMessageLoop loop;
+    skin::qt::LogindSleepWatch sleep;
     skin::qt::QtWindowBackend backend;
+    backend.FollowSleep(&sleep);
     backend.SetIconProvider(
         [icon](int id) { return id == app::CMainWnd::kIconResource ? icon : QIcon(); });
     skin::SetWindowBackend(&backend);

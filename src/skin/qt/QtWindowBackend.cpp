@@ -16,6 +16,9 @@ namespace {
 
 // Mouse messages of the tray icon not named by the skin.
 constexpr UINT kLButtonDblClk = 0x0203;
+// Power broadcast events.
+constexpr WPARAM kPowerSuspend = 4;
+constexpr WPARAM kPowerResumeAutomatic = 18;
 
 QtWindowBackend* InstalledBackend() {
     return dynamic_cast<QtWindowBackend*>(GetWindowBackend());
@@ -111,10 +114,28 @@ void QtWindowBackend::ScreensChanged() {
 }
 
 QtWindowBackend::~QtWindowBackend() {
+    FollowSleep(nullptr);
     if (GetWindowBackend() == this) SetWindowBackend(nullptr);
     screenWatch_.reset();
     trays_.clear();
     hosts_.clear();
+}
+
+void QtWindowBackend::FollowSleep(platform::ISleepWatch* watch) {
+    if (sleepWatch_ != nullptr) sleepWatch_->SetListener({});
+    sleepWatch_ = watch;
+    if (watch == nullptr) return;
+    watch->SetListener([this](bool sleeping) {
+        // Handlers may create or destroy windows: visit a copy.
+        std::vector<QPointer<WindowHost>> hosts;
+        for (const auto& [window, host] : hosts_) hosts.emplace_back(host.get());
+        for (const auto& host : hosts) {
+            if (host && host->Window() != nullptr) {
+                host->Window()->SendMessage(msg::kPowerBroadcast,
+                                            sleeping ? kPowerSuspend : kPowerResumeAutomatic, 0);
+            }
+        }
+    });
 }
 
 void QtWindowBackend::WindowCreated(CWindowWnd& window) {

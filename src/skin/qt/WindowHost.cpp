@@ -694,6 +694,10 @@ void WindowHost::ScreenGeometryChanged() {
 
 void WindowHost::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && window_ != nullptr) {
+        window_->SendMessage(msg::kActivate, isActiveWindow() ? 1 : 0, 0);
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange || applying_ || window_ == nullptr) return;
     ShowState state = ShowState::Normal;
     if (isMinimized())

@@ -213,6 +213,51 @@ TEST_F(WindowTest, BringingForwardRaisesWithoutRecreatingTheNativeWindow) {
     EXPECT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == native; }));
 }
 
+class FakeSleepWatch : public platform::ISleepWatch {
+  public:
+    void SetListener(Listener listener) override { listener_ = std::move(listener); }
+    void Report(bool sleeping) {
+        if (listener_) listener_(sleeping);
+    }
+
+  private:
+    Listener listener_;
+};
+
+TEST_F(WindowTest, ActivationAndSleepReachTheWindows) {
+    TestWindow& first = Open(kMain);
+    TestWindow& second = Open(kMain);
+    std::vector<std::string> heard;
+    auto record = [&heard](const char* who) {
+        return [&heard, who](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+            if (uMsg == msg::kActivate || uMsg == msg::kPowerBroadcast) {
+                heard.push_back(std::string(who) +
+                                (uMsg == msg::kActivate ? " active " : " power ") +
+                                std::to_string(wParam));
+            }
+            handled = false;
+            return 0;
+        };
+    };
+    Widget(first)->activateWindow();
+    Settle();
+    first.onMessage = record("first");
+    second.onMessage = record("second");
+    Widget(second)->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return heard.size() >= 2; }));
+    EXPECT_THAT(heard, ::testing::UnorderedElementsAre("first active 0", "second active 1"));
+
+    heard.clear();
+    FakeSleepWatch sleep;
+    backend.FollowSleep(&sleep);
+    sleep.Report(true);
+    sleep.Report(false);
+    backend.FollowSleep(nullptr);
+    sleep.Report(true);
+    EXPECT_THAT(heard, ::testing::UnorderedElementsAre("first power 4", "second power 4",
+                                                       "first power 18", "second power 18"));
+}
+
 constexpr const char* kMenu = R"(<Menu width="160" itemheight="28" bkcolor="#FF20242C"
       itemtextcolor="#FFFFFFFF" itemhotbkcolor="#FF3D8BFF" itemtextpadding="10,0,0,0">
   <MenuElement name="copy_item" text="Copy"/>
