@@ -1,10 +1,14 @@
 // What the painter puts on screen and into screenshots: colours, state pictures, DPI variants
 // of pictures, fonts that grow with the DPI.
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "SkinQtTestSupport.h"
+#include "skin/qt/QtFileDialog.h"
 #include "skin/qt/SkinImages.h"
 
 namespace korvan::skin::qt::test {
@@ -114,6 +118,54 @@ TEST_F(PaintTest, TheKeyboardFocusIsRingedOnceTheKeyboardIsUsed) {
     QTest::keyClick(widget, Qt::Key_Shift);
     Settle();
     EXPECT_EQ(edge(), 0xFFFF8000u);
+}
+
+TEST_F(PaintTest, PicturesTheUserChoseAreShownOnlyWhenTheProgramSetsThem) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QImage picture(20, 20, QImage::Format_ARGB32);
+    picture.fill(0xFF804020);
+    const QString file = elsewhere.filePath("holiday.png");
+    ASSERT_TRUE(picture.save(file));
+    const std::string layout = R"(<Window size="200,100"><HorizontalLayout bkcolor="#FF101418">
+      <Control name="custom" width="100" bkimage="custom_background"/>
+      <Control name="direct" width="100" bkimage="file=')" +
+                               file.toStdString() + R"('"/>
+    </HorizontalLayout></Window>)";
+    TestWindow& w = Open(layout, 200, 100);
+    QImage before = RenderWindowToImage(w, 96);
+    EXPECT_EQ(before.pixel(50, 50), 0xFF101418u);
+    CResourceManager::GetInstance().SetUserImage("custom_background", file.toStdString());
+    QImage after = RenderWindowToImage(w, 96);
+    EXPECT_EQ(after.pixel(50, 50), 0xFF804020u);
+    // A layout naming the same file itself stays refused.
+    EXPECT_EQ(after.pixel(150, 50), 0xFF101418u);
+}
+
+TEST_F(PaintTest, FileDialogsAnswerWithTheChosenFile) {
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath("macro.mac");
+    QFile touch(chosen);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
+    QtFileDialog dialogs;
+    auto answer = [](const QString& name) {
+        QTimer::singleShot(0, [name] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    answer(chosen);
+    EXPECT_EQ(dialogs.ChooseOpen("Import", "Macro Files(*.mac)"),
+              std::filesystem::path(chosen.toStdString()));
+    answer(QString());
+    EXPECT_EQ(dialogs.ChooseSave("Export", "Macro Files(*.mac)", "new.mac"), std::nullopt);
 }
 
 TEST(ImageDescriptionTest, ReadsPlainNamesAndAttributeLists) {
