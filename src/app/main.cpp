@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/hid/CompositeHidBackend.h"
 #include "platform/ipc/MessageBus.h"
+#include "skin/qt/LogindSleepWatch.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
 
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
 
     skin::qt::QtMessageLoop loop;
+    skin::qt::LogindSleepWatch sleep;
     skin::qt::QtWindowBackend backend;
+    backend.FollowSleep(&sleep);
     backend.SetIconProvider(
         [icon](int id) { return id == app::CMainWnd::kIconResource ? icon : QIcon(); });
     skin::SetWindowBackend(&backend);

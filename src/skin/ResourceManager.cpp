@@ -44,10 +44,25 @@ void CResourceManager::Reset() {
     styles_.clear();
     classDefaults_.clear();
     images_.clear();
+    userImages_.clear();
     languageFiles_.clear();
     language_.clear();
     std::lock_guard lock(textMutex_);
     texts_.clear();
+}
+
+void CResourceManager::SetUserImage(std::string name, std::filesystem::path file) {
+    if (file.empty() || !file.is_absolute()) {
+        userImages_.erase(name);
+        return;
+    }
+    userImages_[std::move(name)] = std::move(file);
+}
+
+std::optional<std::filesystem::path> CResourceManager::GetUserImage(std::string_view name) const {
+    auto it = userImages_.find(name);
+    if (it == userImages_.end()) return std::nullopt;
+    return it->second;
 }
 
 void CResourceManager::SetResourcePath(std::filesystem::path folder) {

@@ -88,6 +88,11 @@ class CResourceManager {
     void AddImage(std::string name, std::string file);
     // The file of a named image, or the name itself when it names no image resource.
     std::string GetImage(std::string_view name) const;
+    // A picture the user chose (the window's custom background), by absolute path: only the
+    // program sets these, so a layout cannot reach files outside the skin folder. An empty
+    // path forgets the name. Image descriptions use the name like any other.
+    void SetUserImage(std::string name, std::filesystem::path file);
+    std::optional<std::filesystem::path> GetUserImage(std::string_view name) const;
 
     // ---- language ----
     // Chooses a language by the name res.xml gave it and loads its file. False when unknown.
@@ -108,6 +113,7 @@ class CResourceManager {
     std::map<std::string, std::string, std::less<>> styles_;
     std::map<std::string, std::string, std::less<>> classDefaults_;
     std::map<std::string, std::string, std::less<>> images_;
+    std::map<std::string, std::filesystem::path, std::less<>> userImages_;
     std::map<std::string, std::string, std::less<>> languageFiles_;
     std::string language_;
     mutable std::mutex textMutex_;

@@ -4,17 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "AppTestSupport.h"
 #include "app/MainWnd.h"
 #include "app/PrivateFonts.h"
 #include "app/qt/QtFontRegistry.h"
+#include "skin/Containers.h"
+#include "skin/Labels.h"
+#include "skin/List.h"
+#include "skin/Menu.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
+#include "skin/qt/SkinGeometry.h"
+#include "skin/qt/SkinPainter.h"
+#include "skin/qt/SkinToolTip.h"
 
 namespace korvan::app {
 namespace {
@@ -28,6 +40,46 @@ QApplication& App() {
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// Contrast of two colours as the web accessibility guidelines define it (1 to 21).
+double Luminance(QRgb c) {
+    auto channel = [](int v) {
+        double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b) {
+    double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour covering most of `area`: the background under a text, whose glyphs cover less.
+QRgb MostCommon(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> count;
+    QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) ++count[image.pixel(x, y)];
+    }
+    auto best = std::max_element(count.begin(), count.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    return best == count.end() ? 0 : best->first;
+}
+
+std::optional<skin::Color> StateColor(const skin::CControlUI& control, std::string_view name) {
+    return skin::qt::CustomColor(control, name);
+}
+
+// Every control of the tree showing a text.
+void CollectTexts(skin::CControlUI& control, std::vector<skin::CLabelUI*>& out) {
+    if (!control.IsVisible()) return;
+    if (auto* label = dynamic_cast<skin::CLabelUI*>(&control); label && !label->GetText().empty())
+        out.push_back(label);
+    if (auto* box = dynamic_cast<skin::CContainerUI*>(&control)) {
+        for (int i = 0; i < box->GetCount(); ++i) CollectTexts(*box->GetItemAt(i), out);
+    }
 }
 
 class ScreenTest : public test::SkinStateTest {
@@ -136,6 +188,85 @@ TEST_F(ScreenTest, TitleBarButtonsWorkThroughTheWidget) {
     EXPECT_FALSE(window->IsVisible());
     EXPECT_TRUE(window->IsWindow());
     EXPECT_FALSE(widget->isVisible());
+}
+
+// Text the size of this skin's needs 4.5:1 against what is behind it, in every state it can be
+// seen in (normal, hovered, pressed, disabled), in the main window and the tray menu.
+TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
+    constexpr double kMinimum = 4.5;
+    ASSERT_TRUE(skin::CResourceManager::GetInstance().LoadLanguage("lang/English.xml"));
+    skin::CPaintManagerUI::ReloadAllTexts();
+    // The notice's texts must be checked too: show it over the empty page.
+    if (skin::CControlUI* notice = window->FindControl("No_device_Link")) notice->SetVisible(true);
+    Settle();
+    skin::qt::WindowHost* host = backend.HostOf(*window);
+    ASSERT_NE(host, nullptr);
+    host->EnsureLayout();
+    const int dpi = window->PaintManager().GetDPI();
+    skin::CControlUI* root = window->PaintManager().GetRoot();
+    const skin::Size client = window->PaintManager().GetClientSize();
+    auto render = [&](const skin::qt::PaintState& state) {
+        QImage image(client.cx, client.cy, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        backend.Painter().PaintWindow(painter, *root, state, image.rect(), image.rect());
+        return image;
+    };
+    std::vector<skin::CLabelUI*> texts;
+    CollectTexts(*root, texts);
+    ASSERT_GE(texts.size(), 6u);
+    for (skin::CLabelUI* text : texts) {
+        skin::qt::PaintState normal = host->MakePaintState(dpi);
+        normal.hot = normal.pushed = nullptr;
+        const skin::Colors& colors = text->GetColors();
+        skin::Color ink = (colors.text >> 24) != 0 ? colors.text : normal.defaultTextColor;
+        skin::Color disabled = (colors.disabledText >> 24) != 0 ? colors.disabledText
+                                                                : normal.defaultDisabledTextColor;
+        QRect area = skin::qt::ToQRect(text->GetPos());
+        EXPECT_GE(Contrast(ink, MostCommon(render(normal), area)), kMinimum)
+            << text->GetName() << " normal";
+        text->SetEnabled(false);
+        EXPECT_GE(Contrast(disabled, MostCommon(render(normal), area)), kMinimum)
+            << text->GetName() << " disabled";
+        text->SetEnabled(true);
+        if (!text->AcceptsUserInput() || !text->IsClass("Button")) continue;
+        skin::qt::PaintState hot = normal;
+        hot.hot = text;
+        EXPECT_GE(Contrast(StateColor(*text, "hottextcolor").value_or(ink),
+                           MostCommon(render(hot), area)),
+                  kMinimum)
+            << text->GetName() << " hot";
+        hot.pushed = text;
+        EXPECT_GE(Contrast(StateColor(*text, "pushedtextcolor")
+                               .value_or(StateColor(*text, "hottextcolor").value_or(ink)),
+                           MostCommon(render(hot), area)),
+                  kMinimum)
+            << text->GetName() << " pushed";
+    }
+
+    const skin::qt::ToolTipLook tip = skin::qt::ReadToolTipLook(*root);
+    EXPECT_GE(Contrast(tip.text, tip.bk), kMinimum) << "tooltip";
+
+    window->SendMessage(skin::msg::kTrayIcon, CMainWnd::kIconResource, skin::msg::kRButtonUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TrayMenu() != nullptr; }, 3000));
+    auto* menu = dynamic_cast<skin::CListBaseUI*>(window->TrayMenu()->PaintManager().GetRoot());
+    ASSERT_NE(menu, nullptr);
+    const skin::ListInfo& info = menu->GetListInfo();
+    skin::Color menuBk = (info.bkColor >> 24) != 0 ? info.bkColor : menu->GetBkColor();
+    skin::Color menuDisabled = (info.disabledTextColor >> 24) != 0
+                                   ? info.disabledTextColor
+                                   : host->MakePaintState(dpi).defaultDisabledTextColor;
+    struct Pair {
+        const char* what;
+        skin::Color text;
+        skin::Color bk;
+    };
+    for (const Pair& pair : {Pair{"item", info.textColor, menuBk},
+                             Pair{"hot item", info.hotTextColor, info.hotBkColor},
+                             Pair{"selected item", info.selectedTextColor, info.selectedBkColor},
+                             Pair{"disabled item", menuDisabled, menuBk}}) {
+        EXPECT_GE(Contrast(pair.text, pair.bk), kMinimum) << "tray menu " << pair.what;
+    }
 }
 
 }  // namespace

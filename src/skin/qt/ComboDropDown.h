@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "skin/qt/PopupCloser.h"
+
 namespace korvan::skin {
 class CComboUI;
 class CControlUI;
@@ -58,6 +60,7 @@ class ComboDropDown final : public QWidget {
     int hot_ = -1;
     int insetTop_ = 0;
     int insetBottom_ = 0;
+    PopupCloser closer_{*this, [this] { close(); }};
 };
 
 }  // namespace korvan::skin::qt

@@ -16,6 +16,9 @@ namespace {
 
 // Mouse messages of the tray icon not named by the skin.
 constexpr UINT kLButtonDblClk = 0x0203;
+// Power broadcast events.
+constexpr WPARAM kPowerSuspend = 4;
+constexpr WPARAM kPowerResumeAutomatic = 18;
 
 QtWindowBackend* InstalledBackend() {
     return dynamic_cast<QtWindowBackend*>(GetWindowBackend());
@@ -111,15 +114,39 @@ void QtWindowBackend::ScreensChanged() {
 }
 
 QtWindowBackend::~QtWindowBackend() {
+    FollowSleep(nullptr);
     if (GetWindowBackend() == this) SetWindowBackend(nullptr);
     screenWatch_.reset();
     trays_.clear();
     hosts_.clear();
 }
 
+void QtWindowBackend::FollowSleep(platform::ISleepWatch* watch) {
+    if (sleepWatch_ != nullptr) sleepWatch_->SetListener({});
+    sleepWatch_ = watch;
+    if (watch == nullptr) return;
+    watch->SetListener([this](bool sleeping) {
+        // Handlers may create or destroy windows: visit a copy.
+        std::vector<QPointer<WindowHost>> hosts;
+        for (const auto& [window, host] : hosts_) hosts.emplace_back(host.get());
+        for (const auto& host : hosts) {
+            if (host && host->Window() != nullptr) {
+                host->Window()->SendMessage(msg::kPowerBroadcast,
+                                            sleeping ? kPowerSuspend : kPowerResumeAutomatic, 0);
+            }
+        }
+    });
+}
+
 void QtWindowBackend::WindowCreated(CWindowWnd& window) {
-    if (CPaintManagerUI* pm = window.GetPaintManager()) {
-        if (pm->GetDPI() == 96 && defaultDpi_ != 96) pm->SetDPI(defaultDpi_);
+    if (CPaintManagerUI* pm = window.GetPaintManager(); pm != nullptr && pm->GetDPI() == 96) {
+        // Menus and dialogs take the DPI of the window they belong to.
+        int dpi = defaultDpi_;
+        if (auto* owner = dynamic_cast<WindowHost*>(WidgetOf(window.GetParentHWND()));
+            owner != nullptr && owner->Manager() != nullptr) {
+            dpi = owner->Manager()->GetDPI();
+        }
+        if (dpi != 96) pm->SetDPI(dpi);
     }
     hosts_[&window].reset(new WindowHost(window, *this));
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/SleepWatch.h"
 #include "skin/Window.h"
 #include "skin/qt/SkinPainter.h"
 #include "skin/qt/WindowHost.h"
@@ -55,6 +56,9 @@ class QtWindowBackend final : public IWindowBackend, public IHostServices {
     bool IsTrayIconShown(const CTrayIcon& tray) const;
     // The window's tree drawn at `dpi` (see RenderWindowToImage).
     QImage Render(CWindowWnd& window, int dpi);
+    // Suspend and resume reach every window as the power broadcast (4 suspend, 18 resume).
+    // The watch must outlive the backend or be replaced first; null stops following it.
+    void FollowSleep(platform::ISleepWatch* watch);
 
   private:
     struct HostDeleter {
@@ -68,6 +72,7 @@ class QtWindowBackend final : public IWindowBackend, public IHostServices {
     std::map<const CTrayIcon*, std::unique_ptr<QSystemTrayIcon>> trays_;
     SkinPainter painter_;
     std::function<QIcon(int)> icons_;
+    platform::ISleepWatch* sleepWatch_ = nullptr;
     int defaultDpi_ = 96;
 };
 

@@ -142,12 +142,15 @@ std::optional<ImageDescription> ParseImageDescription(std::string_view text) {
 
 const SkinImage& ImageCache::Get(const std::string& file, int dpi) {
     auto& resources = CResourceManager::GetInstance();
-    // Keyed by the skin folder too: switching skins must not show the old pictures.
-    auto key = std::make_pair(resources.GetResourcePath().string() + '\n' + file, dpi);
+    std::optional<std::filesystem::path> path = resources.GetUserImage(file);
+    // Keyed by the skin folder or the user's file: switching either must not show the old one.
+    std::string place = path ? path->string() : resources.GetResourcePath().string();
+    auto key = std::make_pair(place + '\n' + file, dpi);
     auto it = images_.find(key);
     if (it != images_.end()) return it->second;
+    if (!path) path = resources.ResolvePath(resources.GetImage(file));
     SkinImage image;
-    if (auto path = resources.ResolvePath(resources.GetImage(file))) image = Load(*path, dpi);
+    if (path) image = Load(*path, dpi);
     if (image.IsNull()) platform::DebugOutput("skin renderer: cannot load image '" + file + "'");
     return images_.emplace(key, std::move(image)).first->second;
 }

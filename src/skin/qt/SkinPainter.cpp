@@ -189,8 +189,8 @@ void DrawSkinText(QPainter& painter, const QRect& bounds, const std::string& tex
     } else {
         flags |= Qt::TextWordWrap;
     }
+    // Qt clips the text to `bounds` itself when it does not fit.
     painter.save();
-    painter.setClipRect(bounds, Qt::IntersectClip);
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(bounds, flags, shown);
@@ -309,6 +309,13 @@ void SkinPainter::PaintBorder(QPainter& painter, const CControlUI& control,
     color = StatusColor(control, v, "bordercolor", color);
     if (!Visible(color)) return;
     double width = std::max(1, Scale(colors.borderSize, state.dpi));
+    if (IsRound(control)) {
+        const Size& round = colors.borderRound;
+        QSizeF radius(Scale(round.cx, state.dpi) / 2.0, Scale(round.cy, state.dpi) / 2.0);
+        if (borders_.Draw(painter, ToQRect(control.GetPos()), radius, width, ToQColor(color))) {
+            return;
+        }
+    }
     QRectF rect =
         QRectF(ToQRect(control.GetPos())).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.save();

@@ -17,6 +17,7 @@
 
 #include "skin/Control.h"
 #include "skin/List.h"
+#include "skin/qt/BorderCache.h"
 #include "skin/qt/SkinImages.h"
 
 class QPainter;
@@ -90,6 +91,7 @@ class SkinPainter {
     const ClassPainter* FindClassPainter(const CControlUI& control) const;
 
     ImageCache images_;
+    BorderCache borders_;
     std::vector<std::pair<std::string, ClassPainter>> classPainters_;
 };
 

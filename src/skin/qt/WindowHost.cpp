@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
@@ -23,8 +22,11 @@
 #include "skin/Slider.h"
 #include "skin/qt/ComboDropDown.h"
 #include "skin/qt/EditOverlay.h"
+#include "skin/qt/FocusRing.h"
+#include "skin/qt/PopupCloser.h"
 #include "skin/qt/QtWindowBackend.h"
 #include "skin/qt/SkinPainter.h"
+#include "skin/qt/SkinToolTip.h"
 #include "skin/qt/SubMenuPopup.h"
 
 namespace korvan::skin::qt {
@@ -110,9 +112,20 @@ WindowHost::WindowHost(CWindowWnd& window, IHostServices& services)
     }
     setWindowFlags(flags);
     setMouseTracking(true);
+    // Tooltips also for a window that is not the active one (the first hover after start).
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_DeleteOnClose, false);
     editor_ = std::make_unique<EditOverlay>(*this);
+    focusRing_ = new FocusRing(
+        *this, [this] { return pm_ != nullptr ? pm_->GetFocus() : nullptr; },
+        [this](const CControlUI* control) { Damage(control); });
+    if (IsPopup()) {
+        popupCloser_ = std::make_unique<PopupCloser>(*this, [this] {
+            hide();
+            if (window_ != nullptr) window_->Close(0);
+        });
+    }
 }
 
 WindowHost::~WindowHost() {
@@ -128,6 +141,7 @@ void WindowHost::Detach() {
     if (dropDown_) dropDown_->Abandon();
     if (subMenu_) subMenu_->close();
     editor_.reset();
+    popupCloser_.reset();
     // A paint manager already destroyed (its window deleted while open) must not be touched.
     if (pm_ != nullptr) {
         for (CPaintManagerUI* live : CPaintManagerUI::AllManagers()) {
@@ -194,6 +208,10 @@ QWidget* WindowHost::DropDown() const {
     return dropDown_.data();
 }
 
+SkinToolTip* WindowHost::ToolTip() const {
+    return toolTip_.data();
+}
+
 SubMenuPopup* WindowHost::SubMenu() const {
     return subMenu_.data();
 }
@@ -226,9 +244,7 @@ void WindowHost::SyncWindow() {
         windowHandle()->setTransientParent(parent->windowHandle());
     }
     bool topMost = window_->IsTopMost();
-    if (topMost != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
-    }
+    if (topMost != bool(windowFlags() & Qt::WindowStaysOnTopHint)) SetStaysOnTop(topMost);
     switch (window_->GetShowState()) {
         case ShowState::Hidden:
             hide();
@@ -252,6 +268,20 @@ void WindowHost::SyncWindow() {
             break;
     }
     applying_ = false;
+}
+
+void WindowHost::SetStaysOnTop(bool on) {
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    QWindow* native = windowHandle();
+    if (native == nullptr) {
+        setWindowFlags(flags);
+        return;
+    }
+    // Through the widget the flag would recreate the native window (a flicker and a new window
+    // id each time the window is brought forward); the native window takes it in place.
+    overrideWindowFlags(flags);
+    native->setFlags(flags);
 }
 
 void WindowHost::FitPopup() {
@@ -286,6 +316,17 @@ void WindowHost::EnsureLayout() {
     pm_->Relayout();
     scroller_.PlaceRows(*root, pm_->GetDPI());
     relayouting_ = false;
+    for (const QRect& moved : layoutDamage_.Update(*root, pm_->GetDPI())) Damage(moved);
+}
+
+void WindowHost::Damage(const CControlUI* control) {
+    if (control != nullptr && pm_ != nullptr) Damage(PaintedRect(*control, pm_->GetDPI()));
+}
+
+void WindowHost::Damage(const QRect& skin) {
+    if (skin.isEmpty()) return;
+    update(ToLogical(Rect{skin.left(), skin.top(), skin.right() + 1, skin.bottom() + 1})
+               .adjusted(-1, -1, 1, 1));
 }
 
 void WindowHost::ScheduleSync() {
@@ -313,8 +354,13 @@ void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
             ScheduleSync();
             break;
         case ControlChange::VisibilityChanged:
+            layoutDirty_ = true;
+            ScheduleSync();
+            break;
         case ControlChange::Added:
             layoutDirty_ = true;
+            // A new control may live where a removed one was: compare nothing with the past.
+            layoutDamage_.Forget();
             ScheduleSync();
             break;
         case ControlChange::TextChanged:
@@ -325,19 +371,18 @@ void WindowHost::OnControlChanged(CControlUI& control, ControlChange change) {
             if (pushed_ == &control) pushed_ = nullptr;
             if (dragging_ == &control) dragging_ = nullptr;
             if (editor_) editor_->Forget(control);
+            focusRing_->Forget(control);
             if (dropDown_ && dropDown_->Combo() == &control) dropDown_->Abandon();
             if (subMenu_) subMenu_->close();
             scroller_.Forget(control);
             layoutDirty_ = true;
+            Damage(&control);
+            ScheduleSync();
             break;
     }
-    // Looks of one control repaint its own rectangle; anything that moves repaints all.
-    bool local = (change == ControlChange::Invalidated || change == ControlChange::TextChanged) &&
-                 !layoutDirty_ && dynamic_cast<CSliderUI*>(&control) == nullptr;
-    if (local) {
-        update(ToLogical(control.GetPos()).adjusted(-1, -1, 1, 1));
-    } else {
-        update();
+    // Looks of one control repaint its own rectangle; the relayout repaints what moved.
+    if (change == ControlChange::Invalidated || change == ControlChange::TextChanged) {
+        Damage(&control);
     }
 }
 
@@ -361,6 +406,7 @@ void WindowHost::paintEvent(QPaintEvent* event) {
                static_cast<int>(std::ceil(damaged.width() * ratio)) + 1,
                static_cast<int>(std::ceil(damaged.height() * ratio)) + 1);
     services_.Painter().PaintWindow(painter, *root, MakePaintState(pm_->GetDPI()), area, clip);
+    focusRing_->Paint(painter, pm_->GetDPI());
 }
 
 // ---- input ----
@@ -373,12 +419,14 @@ bool WindowHost::event(QEvent* event) {
         for (CControlUI* c = hit; c != nullptr; c = c->GetParent()) {
             std::string tip = c->GetToolTip();
             if (!tip.empty()) {
-                QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this,
-                                   ToLogical(c->GetPos()));
+                if (!toolTip_) toolTip_ = new SkinToolTip(*this);
+                QRect area = ToLogical(c->GetPos());
+                toolTip_->ShowFor(*c, QString::fromStdString(tip), help->globalPos(),
+                                  QRect(mapToGlobal(area.topLeft()), area.size()), pm_->GetDPI());
                 return true;
             }
         }
-        QToolTip::hideText();
+        if (toolTip_) toolTip_->hide();
         event->ignore();
         return true;
     }
@@ -390,7 +438,8 @@ void WindowHost::SetHot(CControlUI* control) {
     QPointer<WindowHost> self(this);
     CControlUI* old = hot_;
     hot_ = control;
-    update();
+    Damage(old);
+    Damage(control);
     // Text takes the I-beam; controls asking for a hand get one.
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (control != nullptr && control->AcceptsUserInput()) {
@@ -413,6 +462,13 @@ void WindowHost::SetHot(CControlUI* control) {
         if (subMenu_ && subMenu_->Item() != control) subMenu_->close();
         if (control != nullptr && !subMenu_) OpenSubMenu(*control);
     }
+}
+
+void WindowHost::SetPushed(CControlUI* control) {
+    if (control == pushed_) return;
+    Damage(pushed_);
+    pushed_ = control;
+    Damage(control);
 }
 
 bool WindowHost::OpenSubMenu(CControlUI& control) {
@@ -446,8 +502,7 @@ void WindowHost::mousePressEvent(QMouseEvent* event) {
         if (!system) moveFrom_ = event->globalPosition().toPoint() - pos();
         return;
     }
-    pushed_ = target;
-    update();
+    SetPushed(target);
     if (target == nullptr || !target->AcceptsUserInput()) return;
     QPointer<WindowHost> self(this);
     if (auto* slider = dynamic_cast<CSliderUI*>(target)) {
@@ -494,8 +549,7 @@ void WindowHost::mouseReleaseEvent(QMouseEvent* event) {
     Point at = ToSkin(event->position());
     CControlUI* target = HitTest(*root, at);
     CControlUI* pushed = pushed_;
-    pushed_ = nullptr;
-    update();
+    SetPushed(nullptr);
     QPointer<WindowHost> self(this);
     if (event->button() == Qt::LeftButton && dragging_ != nullptr) {
         CControlUI* held = dragging_;
@@ -640,6 +694,10 @@ void WindowHost::ScreenGeometryChanged() {
 
 void WindowHost::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && window_ != nullptr) {
+        window_->SendMessage(msg::kActivate, isActiveWindow() ? 1 : 0, 0);
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange || applying_ || window_ == nullptr) return;
     ShowState state = ShowState::Normal;
     if (isMinimized())

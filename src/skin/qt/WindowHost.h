@@ -14,6 +14,7 @@
 
 #include "skin/PaintManager.h"
 #include "skin/Window.h"
+#include "skin/qt/Damage.h"
 #include "skin/qt/SkinGeometry.h"
 #include "skin/qt/WindowAttributes.h"
 
@@ -27,6 +28,9 @@ class SkinPainter;
 class EditOverlay;
 class ComboDropDown;
 class SubMenuPopup;
+class PopupCloser;
+class SkinToolTip;
+class FocusRing;
 struct PaintState;
 
 // What a host needs from the renderer around it.
@@ -73,6 +77,8 @@ class WindowHost final : public QWidget, public IControlObserver {
     QWidget* DropDown() const;
     // The open sub-menu of a menu window, if any.
     SubMenuPopup* SubMenu() const;
+    // The window's tooltip once one was shown.
+    SkinToolTip* ToolTip() const;
 
     void OnControlChanged(CControlUI& control, ControlChange change) override;
 
@@ -96,7 +102,12 @@ class WindowHost final : public QWidget, public IControlObserver {
     void ScheduleSync();
     void SyncNow();
     void FitPopup();
+    void SetStaysOnTop(bool on);
     void SetHot(CControlUI* control);
+    void SetPushed(CControlUI* control);
+    // Asks for the control's pixels to be painted again.
+    void Damage(const CControlUI* control);
+    void Damage(const QRect& skin);
     void Activate(CControlUI& control);
     void OpenDropDown(CComboUI& combo);
     // Opens the items nested in a menu item beside it; false when it holds none.
@@ -110,10 +121,14 @@ class WindowHost final : public QWidget, public IControlObserver {
     CPaintManagerUI* pm_ = nullptr;
     IHostServices& services_;
     ListScroller scroller_;
+    LayoutDamage layoutDamage_;
     std::optional<WindowAttributes> attributes_;
     std::unique_ptr<EditOverlay> editor_;
+    std::unique_ptr<PopupCloser> popupCloser_;  // menus only
     QPointer<ComboDropDown> dropDown_;
     QPointer<SubMenuPopup> subMenu_;
+    QPointer<SkinToolTip> toolTip_;
+    FocusRing* focusRing_ = nullptr;  // a child object
     CControlUI* hot_ = nullptr;
     CControlUI* pushed_ = nullptr;
     CControlUI* dragging_ = nullptr;  // slider or palette held by the mouse

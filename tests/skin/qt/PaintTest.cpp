@@ -1,10 +1,14 @@
 // What the painter puts on screen and into screenshots: colours, state pictures, DPI variants
 // of pictures, fonts that grow with the DPI.
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "SkinQtTestSupport.h"
+#include "skin/qt/QtFileDialog.h"
 #include "skin/qt/SkinImages.h"
 
 namespace korvan::skin::qt::test {
@@ -81,6 +85,87 @@ TEST_F(PaintTest, HoverShowsTheHotPicture) {
     QTest::mouseMove(widget, at);
     Settle();
     EXPECT_EQ(widget->grab().toImage().pixel(at), 0xFF00FF00u);
+}
+
+TEST_F(PaintTest, TheKeyboardFocusIsRingedOnceTheKeyboardIsUsed) {
+    TestWindow& w = Open(R"(<Window size="300,120">
+      <HorizontalLayout bkcolor="#FF101418" inset="10,10,10,10" childpadding="10">
+        <Button name="first_btn" width="80" height="40" bkcolor="#FF2A2F38"/>
+        <Button name="second_btn" width="80" height="40" bkcolor="#FF2A2F38"
+                focusbordercolor="#FFFF8000"/>
+        <Control/>
+      </HorizontalLayout>
+    </Window>)",
+                         300, 120);
+    QWidget* widget = Widget(w);
+    // Just inside the left edge of the focused control, where the ring runs.
+    auto edge = [&] {
+        const Rect& r = w.PaintManager().GetFocus()->GetPos();
+        return widget->grab().toImage().pixel(r.left + 1, (r.top + r.bottom) / 2);
+    };
+    Click(*w.FindControl("first_btn"));
+    ASSERT_EQ(w.PaintManager().GetFocus(), w.FindControl("first_btn"));
+    EXPECT_EQ(edge(), 0xFF2A2F38u);  // a click shows no ring
+    QTest::keyClick(widget, Qt::Key_Tab);
+    Settle();
+    ASSERT_NE(w.PaintManager().GetFocus(), nullptr);
+    const Color expected =
+        w.PaintManager().GetFocus() == w.FindControl("second_btn") ? 0xFFFF8000u : 0xFF2EC5FFu;
+    EXPECT_EQ(edge(), expected);
+    Click(*w.FindControl("second_btn"));
+    EXPECT_EQ(edge(), 0xFF2A2F38u);
+    w.FindControl("second_btn")->SetFocus();
+    QTest::keyClick(widget, Qt::Key_Shift);
+    Settle();
+    EXPECT_EQ(edge(), 0xFFFF8000u);
+}
+
+TEST_F(PaintTest, PicturesTheUserChoseAreShownOnlyWhenTheProgramSetsThem) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QImage picture(20, 20, QImage::Format_ARGB32);
+    picture.fill(0xFF804020);
+    const QString file = elsewhere.filePath("holiday.png");
+    ASSERT_TRUE(picture.save(file));
+    const std::string layout = R"(<Window size="200,100"><HorizontalLayout bkcolor="#FF101418">
+      <Control name="custom" width="100" bkimage="custom_background"/>
+      <Control name="direct" width="100" bkimage="file=')" +
+                               file.toStdString() + R"('"/>
+    </HorizontalLayout></Window>)";
+    TestWindow& w = Open(layout, 200, 100);
+    QImage before = RenderWindowToImage(w, 96);
+    EXPECT_EQ(before.pixel(50, 50), 0xFF101418u);
+    CResourceManager::GetInstance().SetUserImage("custom_background", file.toStdString());
+    QImage after = RenderWindowToImage(w, 96);
+    EXPECT_EQ(after.pixel(50, 50), 0xFF804020u);
+    // A layout naming the same file itself stays refused.
+    EXPECT_EQ(after.pixel(150, 50), 0xFF101418u);
+}
+
+TEST_F(PaintTest, FileDialogsAnswerWithTheChosenFile) {
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath("macro.mac");
+    QFile touch(chosen);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
+    QtFileDialog dialogs;
+    auto answer = [](const QString& name) {
+        QTimer::singleShot(0, [name] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    answer(chosen);
+    EXPECT_EQ(dialogs.ChooseOpen("Import", "Macro Files(*.mac)"),
+              std::filesystem::path(chosen.toStdString()));
+    answer(QString());
+    EXPECT_EQ(dialogs.ChooseSave("Export", "Macro Files(*.mac)", "new.mac"), std::nullopt);
 }
 
 TEST(ImageDescriptionTest, ReadsPlainNamesAndAttributeLists) {

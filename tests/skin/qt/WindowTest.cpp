@@ -6,11 +6,13 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolTip>
+#include <map>
 
 #include "SkinQtTestSupport.h"
 #include "skin/Containers.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
+#include "skin/qt/SkinToolTip.h"
 #include "skin/qt/SubMenuPopup.h"
 
 namespace korvan::skin::qt::test {
@@ -100,12 +102,51 @@ TEST_F(WindowTest, ToolTipsShowTheTranslatedTextOfTheControlOrItsContainer) {
     QPoint at = ControlCenter(*w.FindControl("closebtn"));
     QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &help);
-    EXPECT_EQ(QToolTip::text(), "Close the window");
+    SkinToolTip* tip = backend.HostOf(w)->ToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->Text(), "Close the window");
     w.FindControl("title_layout")->SetToolTip("Drag to move");
     QPoint title = ControlCenter(*w.FindControl("title_label"));
     QHelpEvent inner(QEvent::ToolTip, title, widget->mapToGlobal(title));
     QApplication::sendEvent(widget, &inner);
-    EXPECT_EQ(QToolTip::text(), "Drag to move");
+    EXPECT_EQ(tip->Text(), "Drag to move");
+}
+
+TEST_F(WindowTest, ToolTipsAppearOnHoverInTheSkinsLooksAtTheWindowsDpi) {
+    CResourceManager::GetInstance().LoadResourceXml(R"(<Resource>
+      <Font id="2" name="DejaVu Sans" size="12"/>
+      <Style name="tooltip" value="bkcolor=&quot;#FF203040&quot; textcolor=&quot;#FFFFFFFF&quot;
+             bordersize=&quot;0&quot; borderround=&quot;0,0&quot; font=&quot;2&quot;"/>
+    </Resource>)");
+    std::map<int, QSize> sizes;
+    for (int dpi : {96, 144}) {
+        TestWindow& other = Open(kMain);
+        TestWindow& w = Open(kMain);
+        w.PaintManager().SetDPI(dpi);
+        w.ResizeClient(400 * dpi / 96, 300 * dpi / 96);
+        w.FindControl("closebtn")->SetToolTip("Close the window");
+        // Another window is the active one: no click has gone to this one yet.
+        Widget(other)->activateWindow();
+        Settle();
+        // Through the window system, where Qt's tooltip timing sees the mouse.
+        QWindow* native = Widget(w)->windowHandle();
+        QTest::mouseMove(native, QPoint(10, 200));
+        QTest::mouseMove(native, ControlCenter(*w.FindControl("closebtn")));
+        ASSERT_TRUE(WaitFor([&] {
+            SkinToolTip* tip = backend.HostOf(w)->ToolTip();
+            return tip != nullptr && tip->isVisible();
+        })) << dpi;
+        SkinToolTip* tip = backend.HostOf(w)->ToolTip();
+        EXPECT_EQ(tip->Text(), "Close the window");
+        EXPECT_EQ(tip->grab().toImage().pixel(2, 2), 0xFF203040u) << dpi;
+        sizes[dpi] = tip->size();
+        QTest::mouseMove(native, QPoint(10, 200));
+        EXPECT_FALSE(tip->isVisible());
+        windows.clear();
+        Settle();
+    }
+    EXPECT_NEAR(double(sizes[144].height()) / sizes[96].height(), 1.5, 0.2);
+    EXPECT_NEAR(double(sizes[144].width()) / sizes[96].width(), 1.5, 0.2);
 }
 
 TEST_F(WindowTest, OnlyTheSelectedTabPageIsShownAndClickable) {
@@ -136,6 +177,85 @@ TEST_F(WindowTest, ContentsFollowTheDpiInsideTheWindowsRectangle) {
     EXPECT_EQ(w.FindControl("first_btn")->GetPos(), (Rect{0, 45, 600, 105}));
     Click(*w.FindControl("second_btn"));
     EXPECT_THAT(w.Heard(), ElementsAre("click:second_btn"));
+}
+
+TEST_F(WindowTest, BringingForwardRaisesWithoutRecreatingTheNativeWindow) {
+    TestWindow& other = Open(kMain);
+    TestWindow& w = Open(kMain);
+    QWidget* widget = Widget(w);
+    const WId id = widget->winId();
+    const QWindow* native = widget->windowHandle();
+    Widget(other)->activateWindow();
+    Settle();
+    // Hiding the window or replacing its native window would flicker on screen.
+    struct Flicker : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide || event->type() == QEvent::WinIdChange ||
+                event->type() == QEvent::PlatformSurface)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } flicker;
+    widget->installEventFilter(&flicker);
+    // Top-most for a moment, as the program does to lift a window above others.
+    w.SetTopMost(true);
+    Settle();
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    w.SetTopMost(false);
+    Settle();
+    EXPECT_EQ(widget->windowHandle(), native);
+    EXPECT_EQ(widget->winId(), id);
+    EXPECT_EQ(flicker.count, 0);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_FALSE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == native; }));
+}
+
+class FakeSleepWatch : public platform::ISleepWatch {
+  public:
+    void SetListener(Listener listener) override { listener_ = std::move(listener); }
+    void Report(bool sleeping) {
+        if (listener_) listener_(sleeping);
+    }
+
+  private:
+    Listener listener_;
+};
+
+TEST_F(WindowTest, ActivationAndSleepReachTheWindows) {
+    TestWindow& first = Open(kMain);
+    TestWindow& second = Open(kMain);
+    std::vector<std::string> heard;
+    auto record = [&heard](const char* who) {
+        return [&heard, who](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+            if (uMsg == msg::kActivate || uMsg == msg::kPowerBroadcast) {
+                heard.push_back(std::string(who) +
+                                (uMsg == msg::kActivate ? " active " : " power ") +
+                                std::to_string(wParam));
+            }
+            handled = false;
+            return 0;
+        };
+    };
+    Widget(first)->activateWindow();
+    Settle();
+    first.onMessage = record("first");
+    second.onMessage = record("second");
+    Widget(second)->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return heard.size() >= 2; }));
+    EXPECT_THAT(heard, ::testing::UnorderedElementsAre("first active 0", "second active 1"));
+
+    heard.clear();
+    FakeSleepWatch sleep;
+    backend.FollowSleep(&sleep);
+    sleep.Report(true);
+    sleep.Report(false);
+    backend.FollowSleep(nullptr);
+    sleep.Report(true);
+    EXPECT_THAT(heard, ::testing::UnorderedElementsAre("first power 4", "second power 4",
+                                                       "first power 18", "second power 18"));
 }
 
 constexpr const char* kMenu = R"(<Menu width="160" itemheight="28" bkcolor="#FF20242C"
@@ -213,6 +333,55 @@ TEST_F(WindowTest, SubMenuItemsReachTheOwnerLikeAnyOther) {
     Settle();
     EXPECT_THAT(chosen, ElementsAre("left_click"));
     EXPECT_FALSE(menu.IsWindow());
+}
+
+TEST_F(WindowTest, ClickingOutsideClosesMenusAndGivesTheKeyboardBack) {
+    TestWindow& owner = Open(kMain);
+    std::vector<WPARAM> keys;
+    owner.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+        if (uMsg == msg::kKeyDown) keys.push_back(wParam);
+        handled = false;
+        return 0;
+    };
+    QWindow* ownerWindow = Widget(owner)->windowHandle();
+    const char* nested = R"(<Menu width="160" itemheight="28">
+      <MenuElement name="record_item" text="Record"/>
+      <MenuElement name="left_item" text="Left button">
+        <MenuElement name="left_down" text="Down"/>
+      </MenuElement>
+    </Menu>)";
+    for (bool withSubMenu : {false, true}) {
+        CMenuWnd menu;
+        ASSERT_TRUE(menu.Init(owner.GetHWND(), nested, Point{100, 100}));
+        Settle();
+        if (withSubMenu) {
+            // Qt drops moves to where the mouse already is: come from the other row.
+            QTest::mouseMove(WidgetOfWindow(menu), ControlCenter(*menu.FindItem("record_item")));
+            QTest::mouseMove(WidgetOfWindow(menu), ControlCenter(*menu.FindItem("left_item")));
+            Settle();
+            ASSERT_NE(backend.HostOf(menu)->SubMenu(), nullptr);
+        }
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        // Through the window system, as a real click: Qt hands it to the open popup.
+        QTest::mouseClick(ownerWindow, Qt::LeftButton, {}, QPoint(350, 250));
+        Settle();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << withSubMenu;
+        EXPECT_FALSE(menu.IsWindow()) << withSubMenu;
+    }
+    QTest::keyClick(ownerWindow, Qt::Key_Escape);
+    Settle();
+    EXPECT_THAT(keys, ElementsAre(0x1Bu));
+    EXPECT_THAT(owner.Heard(), ::testing::IsEmpty());
+}
+
+TEST_F(WindowTest, MenusTakeTheDpiOfTheirOwner) {
+    TestWindow& owner = Open(kMain);
+    owner.PaintManager().SetDPI(144);
+    CMenuWnd menu;
+    ASSERT_TRUE(menu.Init(owner.GetHWND(), kMenu, Point{100, 100}));
+    Settle();
+    EXPECT_EQ(menu.PaintManager().GetDPI(), 144);
+    EXPECT_EQ(WidgetOfWindow(menu)->geometry(), QRect(100, 100, 240, 126));
 }
 
 TEST_F(WindowTest, WindowsStartAtTheDefaultDpi) {
