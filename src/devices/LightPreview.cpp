@@ -37,36 +37,25 @@ class KeyboardPreview final : public LightPreview {
     fx::AudioLightRecord audio_{};
 };
 
-class MousePreview final : public LightPreview {
+// The mouse, pad and headset effects share their shape; only the frame-period table differs.
+template <typename Effects, std::optional<int> (*kPeriod)(int, int)>
+class SmallDevicePreview final : public LightPreview {
   public:
-    MousePreview(std::size_t leds, const fx::TickSource& ticks, fx::RandomSource& random)
-        : effects_(leds, ticks, random) {}
+    template <typename... Args>
+    explicit SmallDevicePreview(Args&&... args) : effects_(std::forward<Args>(args)...) {}
     void Restart(const fx::LightRecord&) override { effects_.ResetAnimation(); }
     std::optional<std::chrono::milliseconds> Frame(const fx::LightRecord& light) override {
         if (!effects_.RunFrame(light)) return std::nullopt;
-        return Period(fx::MouseFramePeriod(light.lightMode, light.speed));
+        return Period(kPeriod(light.lightMode, light.speed));
     }
     std::span<const fx::LedColour> Leds() const override { return effects_.LedColours(); }
 
   private:
-    fx::MouseEffects effects_;
+    Effects effects_;
 };
 
-class PadPreview final : public LightPreview {
-  public:
-    PadPreview(fx::PadKind kind, std::size_t leds, const fx::TickSource& ticks,
-               fx::RandomSource& random)
-        : effects_(kind, leds, ticks, random) {}
-    void Restart(const fx::LightRecord&) override { effects_.ResetAnimation(); }
-    std::optional<std::chrono::milliseconds> Frame(const fx::LightRecord& light) override {
-        if (!effects_.RunFrame(light)) return std::nullopt;
-        return Period(fx::PadFramePeriod(light.lightMode, light.speed));
-    }
-    std::span<const fx::LedColour> Leds() const override { return effects_.LedColours(); }
-
-  private:
-    fx::PadEffects effects_;
-};
+using MousePreview = SmallDevicePreview<fx::MouseEffects, &fx::MouseFramePeriod>;
+using PadPreview = SmallDevicePreview<fx::PadEffects, &fx::PadFramePeriod>;
 
 }  // namespace
 
