@@ -91,6 +91,8 @@ bool DeviceHost::HandleMessage(skin::UINT message, skin::WPARAM wParam, skin::LP
         if (wParam < slots_.Size()) monitor_.OnInterfaceLost(wParam);
     } else if (message == kMsgDeviceLink) {
         OnLink(static_cast<int>(wParam), lParam != 0);
+    } else if (message == devicelink::kMsgInterfaceRefused) {
+        OnRefused(static_cast<std::uint16_t>(wParam >> 16), static_cast<std::uint16_t>(wParam));
     } else {
         return false;
     }
@@ -194,6 +196,23 @@ void DeviceHost::OnLink(int deviceIndex, bool online) {
             Hide(*tab);
         else if (!tab->IsShown())
             Show(*tab);
+        return;
+    }
+}
+
+void DeviceHost::OnRefused(std::uint16_t vendorId, std::uint16_t productId) {
+    // A device is there but its node refuses this user: the notice says why instead of
+    // claiming that nothing is connected.
+    for (const catalog::InterfaceRow& row : catalog::kInterfaceRows) {
+        if (row.vendorId != vendorId || row.productId != productId) continue;
+        const auto product = catalog::ProductOfKind(row.kind);
+        if (!product) return;
+        platform::DebugOutput("devices: " + std::string(catalog::Facts(*product).name) +
+                              " refused");
+        if (skin::CControlUI* title = pm_.FindControl("nodevice_title"))
+            title->SetText("access_denied_title");
+        if (skin::CControlUI* text = pm_.FindControl("nodevice_text"))
+            text->SetText("access_denied_text");
         return;
     }
 }

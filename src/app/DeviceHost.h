@@ -39,7 +39,7 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     // Stops the capture thread, then every device's threads, and closes the channels.
     void Stop();
 
-    // 3090, 3091 and 3331; false for any other message.
+    // 3090, 3091, 3092 (an interface refuses this user) and 3331; false for any other message.
     bool HandleMessage(skin::UINT message, skin::WPARAM wParam, skin::LPARAM lParam);
     // The selector's own controls; false for notifications that are not theirs.
     bool HandleNotify(skin::TNotifyUI& msg);
@@ -69,6 +69,7 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
 
     void OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer);
     void OnLink(int deviceIndex, bool online);
+    void OnRefused(std::uint16_t vendorId, std::uint16_t productId);
     // Shown and hidden as the monitor decides, with a line for each change.
     void Show(CDeviceOptionUI& tab);
     void Hide(CDeviceOptionUI& tab);

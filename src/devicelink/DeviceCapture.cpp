@@ -39,6 +39,8 @@ bool DeviceCapture::Probe(const std::string& path) {
         if (probe_.AccessDenied(path) && deniedReported_.insert(path).second) {
             platform::DebugOutput("capture: no permission to open " + path +
                                   " (udev rule missing or user not at the seat)");
+            sink_.Post(kMsgInterfaceRefused,
+                       static_cast<std::uintptr_t>(ids.vendorId) << 16 | ids.productId, 0);
         }
         return true;
     }

@@ -33,6 +33,9 @@ inline constexpr std::uint16_t kRoleEvent =
 // Messages of the capture thread to the main window.
 inline constexpr std::uint32_t kMsgInterfacePresent = 3090;
 inline constexpr std::uint32_t kMsgInterfaceLost = 3091;
+// Posted once per interface that is attached but refuses this user; wParam is vendor id << 16 |
+// product id.
+inline constexpr std::uint32_t kMsgInterfaceRefused = 3092;
 
 struct InterfaceSlot {
     std::uint16_t vendorId = 0;

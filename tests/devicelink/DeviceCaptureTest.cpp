@@ -231,7 +231,11 @@ TEST_F(CaptureTest, ARefusedInterfaceIsReportedOnceAndLeftAbsent) {
     DeviceCapture capture{table, sink, kFirstPass, std::make_shared<RefusingBackend>(backend_)};
     ASSERT_TRUE(capture.Pass());
     ASSERT_TRUE(capture.Pass());
-    EXPECT_EQ(sink.WaitFor(2, 0ms), (std::vector<Message>{{kFirstPass, 0, false}}));
+    // Each refused collection is posted once, for the window to say what is wrong.
+    constexpr std::uintptr_t kPad = 0x320F1004;
+    EXPECT_EQ(sink.WaitFor(4, 0ms), (std::vector<Message>{{kMsgInterfaceRefused, kPad, false},
+                                                          {kMsgInterfaceRefused, kPad, false},
+                                                          {kFirstPass, 0, false}}));
     EXPECT_FALSE(table.Slot(8).present);
     // The pad's command and event collections, each once however many passes find them.
     EXPECT_EQ(debug.Count("no permission to open"), 2u);
