@@ -149,6 +149,21 @@ devices::CTarnisUSBDevice* DeviceHost::Device(catalog::Product product) const {
     return it == devices_.end() ? nullptr : it->second;
 }
 
+std::vector<devices::CTarnisUSBDevice*> DeviceHost::AllDevices() const {
+    std::vector<devices::CTarnisUSBDevice*> all;
+    for (CDeviceOptionUI* tab : selector_.Tabs())
+        if (tab->Device()) all.push_back(tab->Device());
+    return all;
+}
+
+void DeviceHost::SetLightControlAll(bool on) {
+    for (devices::CTarnisUSBDevice* device : AllDevices()) device->SetSoftwareLightControl(on);
+}
+
+void DeviceHost::SetWindowActiveAll(bool active) {
+    for (devices::CTarnisUSBDevice* device : AllDevices()) device->SetWindowActive(active);
+}
+
 devices::ILinkedDevice* DeviceHost::FindDevice(catalog::Product product) {
     return Device(product);
 }

@@ -44,6 +44,12 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     // The selector's own controls; false for notifications that are not theirs.
     bool HandleNotify(skin::TNotifyUI& msg);
 
+    // Every device object, in device-table order.
+    std::vector<devices::CTarnisUSBDevice*> AllDevices() const;
+    // The application's lighting control and the window's activation, handed to every device.
+    void SetLightControlAll(bool on);
+    void SetWindowActiveAll(bool active);
+
     DeviceSelector& Selector() { return selector_; }
     devices::CTarnisUSBDevice* SelectedDevice() const { return selector_.SelectedDevice(); }
     devices::CTarnisUSBDevice* Device(catalog::Product product) const;

@@ -152,6 +152,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         OnTimer(static_cast<UINT>(wParam));
     } else if (uMsg == skin::msg::kActivate) {
         windowActive_ = wParam != 0;
+        if (devices_) devices_->SetWindowActiveAll(windowActive_);
     } else if (uMsg == skin::msg::kKeyDown || uMsg == skin::msg::kSysKeyDown) {
         // Swallowed: keys never close or move the window.
     } else if (uMsg == skin::msg::kDisplayChange) {
@@ -168,8 +169,15 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
             CenterWindow();
         }
     } else if (uMsg == skin::msg::kPowerBroadcast) {
-        if (wParam == 18) messagesEnabled_ = true;
-        if (wParam == 4) messagesEnabled_ = false;
+        // Asleep, the devices run their own lighting; awake, the application takes it back.
+        if (wParam == 18) {
+            messagesEnabled_ = true;
+            if (devices_) devices_->SetLightControlAll(lightControl_);
+        }
+        if (wParam == 4) {
+            messagesEnabled_ = false;
+            if (devices_) devices_->SetLightControlAll(false);
+        }
     } else if (ids_.product != 0 && uMsg == ids_.product) {
         BringForward();
     } else if (ids_.setLightControl != 0 && uMsg == ids_.setLightControl) {
@@ -298,6 +306,7 @@ void CMainWnd::SetLightControl(bool on, bool broadcast) {
     if (skin::CControlUI* status = FindControl("control_light_status")) {
         status->SetText(on ? "控制灯光" : "不控制灯光");
     }
+    if (devices_) devices_->SetLightControlAll(on);
 }
 
 LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
