@@ -14,6 +14,8 @@ bool DeviceSelector::Bind() {
     pages_ = dynamic_cast<skin::CTabLayoutUI*>(pm_.FindControl("device_switch"));
     powerViews_ = dynamic_cast<skin::CTabLayoutUI*>(pm_.FindControl("device_power_switch"));
     noDevice_ = pm_.FindControl("No_device_Link");
+    previous_ = pm_.FindControl("device_select_prev");
+    next_ = pm_.FindControl("device_select_next");
     if (tabLayout_ && pages_ && powerViews_) AfterVisibilityChange();
     return tabLayout_ && pages_ && powerViews_;
 }
@@ -94,6 +96,8 @@ void DeviceSelector::ShowTab(CDeviceOptionUI& tab, bool visible, bool select) {
 void DeviceSelector::AfterVisibilityChange() {
     const int visible = VisibleCount();
     if (noDevice_) noDevice_->SetVisible(visible == 0);
+    for (skin::CControlUI* arrow : {previous_, next_})
+        if (arrow) arrow->SetVisible(visible > 1);
     if (visible == 0) {
         pages_->SelectItem(0, false);
         powerViews_->SelectItem(0, false);

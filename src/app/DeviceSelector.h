@@ -65,6 +65,8 @@ class DeviceSelector {
     skin::CTabLayoutUI* pages_ = nullptr;
     skin::CTabLayoutUI* powerViews_ = nullptr;
     skin::CControlUI* noDevice_ = nullptr;
+    skin::CControlUI* previous_ = nullptr;  // the arrows, shown only when they can move
+    skin::CControlUI* next_ = nullptr;
     std::vector<CDeviceOptionUI*> tabs_;  // in device-table order
     std::vector<int> deviceIndex_;
 };

@@ -14,7 +14,9 @@ namespace korvan::app {
 namespace {
 
 constexpr const char* kWindow = R"(<VerticalLayout name="root">
+  <Button name="device_select_prev"/>
   <HorizontalLayout name="device_select_layout"/>
+  <Button name="device_select_next"/>
   <TabLayout name="device_power_switch"><Control name="device_power_none"/></TabLayout>
   <TabLayout name="device_switch"><Control name="No_device_Link"/></TabLayout>
 </VerticalLayout>)";
@@ -107,7 +109,9 @@ TEST_F(SelectorTest, PreviousAndNextSkipHiddenTabsAndStopAtTheEnds) {
     CDeviceOptionUI& mouse = *tabs[catalog::Product::Mouse];
     CDeviceOptionUI& pad = *tabs[catalog::Product::MousePad];
     selector.ShowTab(mouse, true, true);
+    EXPECT_FALSE(pm.FindControl("device_select_next")->IsVisibleFlag());  // nowhere to go
     selector.ShowTab(pad, true, false);  // the keyboard between them stays hidden
+    EXPECT_TRUE(pm.FindControl("device_select_next")->IsVisibleFlag());
     selector.SelectNext();
     EXPECT_EQ(selector.SelectedTab(), &pad);
     selector.SelectNext();
