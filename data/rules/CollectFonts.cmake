@@ -17,13 +17,23 @@ set(NotoSansCJKtc-Regular.otf
     /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
     /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
 
+# A file already shipped under another name is not shipped twice: the program would load the
+# same font twice for nothing.
 file(MAKE_DIRECTORY "${FONT_DIR}")
+set(shipped "")
 foreach(target Simplified_Chinese.ttf Velmaran-Regular.otf NotoSansThai-Regular.ttf
         NotoSansCJKtc-Regular.otf)
+    set(chosen "")
     foreach(candidate IN LISTS ${target})
-        if(EXISTS "${candidate}")
-            file(COPY_FILE "${candidate}" "${FONT_DIR}/${target}" ONLY_IF_DIFFERENT)
+        if(EXISTS "${candidate}" AND NOT candidate IN_LIST shipped)
+            set(chosen "${candidate}")
             break()
         endif()
     endforeach()
+    if(chosen)
+        file(COPY_FILE "${chosen}" "${FONT_DIR}/${target}" ONLY_IF_DIFFERENT)
+        list(APPEND shipped "${chosen}")
+    else()
+        file(REMOVE "${FONT_DIR}/${target}")
+    endif()
 endforeach()

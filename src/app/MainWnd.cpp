@@ -103,6 +103,8 @@ void CMainWnd::OnWindowInit() {
     Broadcast(kLightControlChangedMessage, 1, 1);
     if (devices_) devices_->Start(GetHWND(), ids_.product);
     UpdateNoDeviceNotice();
+    // Placed before it is first shown, so it never appears at its creation size in a corner.
+    PlaceWindow();
     ShowWindow(!(services_.startHidden && TrayAvailable()));
     SetTimer(kPlaceTimer, 100);
     initialised_ = true;
@@ -307,6 +309,15 @@ void CMainWnd::SetLightControl(bool on, bool broadcast) {
         status->SetText(on ? "控制灯光" : "不控制灯光");
     }
     if (devices_) devices_->SetLightControlAll(on);
+}
+
+LRESULT CMainWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    if ((wParam & 0xFFF0) == skin::msg::kScClose && TrayAvailable()) {
+        HideToTray();
+        handled = true;
+        return 0;
+    }
+    return WindowImplBase::OnSysCommand(uMsg, wParam, lParam, handled);
 }
 
 LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {

@@ -73,6 +73,9 @@ class CMainWnd final : public skin::WindowImplBase {
   protected:
     skin::LRESULT OnDestroy(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
                             bool& handled) override;
+    // The window manager's close hides to the tray like the title bar's close button.
+    skin::LRESULT OnSysCommand(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
+                               bool& handled) override;
 
   private:
     void OnWindowInit();

@@ -641,7 +641,13 @@ void WindowHost::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
-    if (window_ != nullptr) window_->Close(0);
+    if (window_ == nullptr) return;
+    // As the window manager's close button does elsewhere: a system command the window may
+    // take its own way (the main window hides to the tray).
+    if (IsPopup())
+        window_->Close(0);
+    else
+        window_->SendMessage(skin::msg::kSysCommand, skin::msg::kScClose);
 }
 
 void WindowHost::PushWindowRect() {
