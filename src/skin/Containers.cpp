@@ -1,6 +1,7 @@
 #include "skin/Containers.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "skin/AttributeValues.h"
 #include "skin/Notify.h"
@@ -213,6 +214,8 @@ CControlUI* CTabLayoutUI::AddAt(std::unique_ptr<CControlUI> control, int index) 
         curSel_ = at;
     else if (at <= curSel_)
         ++curSel_;
+    // A layout's selectedid names a page that arrives after the attribute.
+    if (initSel_ && *initSel_ < GetCount()) curSel_ = *std::exchange(initSel_, std::nullopt);
     ShowSelected();
     return added;
 }
@@ -242,17 +245,20 @@ void CTabLayoutUI::SetVisible(bool visible) {
 
 bool CTabLayoutUI::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "selectedid") {
-        if (auto n = ParseInt(value))
-            initSel_ = *n;
-        else
+        auto n = ParseInt(value);
+        if (!n || *n < 0)
             ReportBadAttribute(*this, name, value);
+        else if (*n < GetCount())
+            SelectItem(*n, false);
+        else
+            initSel_ = *n;
         return true;
     }
     return CContainerUI::SetAttribute(name, value);
 }
 
 void CTabLayoutUI::DoInit() {
-    SelectItem(initSel_, false);
+    initSel_.reset();  // a selectedid past the last page is dropped
 }
 
 }  // namespace korvan::skin

@@ -3,6 +3,7 @@
 // CContainerUI stacks children, CVerticalLayoutUI / CHorizontalLayoutUI flow them, and
 // CTabLayoutUI shows exactly one child at a time.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "skin/Control.h"
@@ -93,7 +94,7 @@ class CTabLayoutUI : public CContainerUI {
   private:
     void ShowSelected();
     int curSel_ = -1;
-    int initSel_ = 0;
+    std::optional<int> initSel_;  // a layout's selectedid waiting for its page
 };
 
 }  // namespace korvan::skin

@@ -129,14 +129,15 @@ void CControlUI::SetName(std::string name) {
 }
 
 std::string CControlUI::GetText() const {
-    if (text_.empty()) return text_;
+    if (text_.empty() || !textIsKey_) return text_;
     auto translated = CResourceManager::GetInstance().Translate(text_);
     return translated ? *translated : text_;
 }
 
-void CControlUI::SetText(std::string text) {
-    if (text == text_) return;
+void CControlUI::AssignText(std::string text, bool isKey) {
+    if (text == text_ && isKey == textIsKey_) return;
     text_ = std::move(text);
+    textIsKey_ = isKey;
     TextChanged();
 }
 
@@ -181,11 +182,24 @@ void CControlUI::SetInternVisible(bool visible) {
     }
 }
 
+bool CControlUI::IsEnabled() const {
+    for (const CControlUI* c = this; c != nullptr; c = c->parent_) {
+        if (!c->enabled_) return false;
+    }
+    return true;
+}
+
 void CControlUI::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!enabled && manager_ != nullptr && manager_->GetFocus() == this) {
-        manager_->SetFocus(nullptr);
+    if (!enabled && manager_ != nullptr) {
+        // The focus may sit anywhere inside the subtree that just went dark.
+        for (const CControlUI* c = manager_->GetFocus(); c != nullptr; c = c->parent_) {
+            if (c == this) {
+                manager_->SetFocus(nullptr);
+                break;
+            }
+        }
     }
     Invalidate();
 }
@@ -195,9 +209,9 @@ void CControlUI::SetFocus() {
 }
 
 bool CControlUI::AcceptsUserInput() const {
-    if (!IsVisible() || !IsEnabled() || !mouseEnabled_) return false;
+    if (!IsVisible() || !enabled_ || !mouseEnabled_) return false;
     for (const CControlUI* p = parent_; p != nullptr; p = p->parent_) {
-        if (!p->IsVisible() || !p->IsEnabled() || !p->mouseChildEnabled_) return false;
+        if (!p->IsVisible() || !p->enabled_ || !p->mouseChildEnabled_) return false;
     }
     return true;
 }
@@ -292,7 +306,7 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
          }},
         {"text",
          [](C& c, std::string_view v) {
-             c.SetText(std::string(v));
+             c.SetTextKey(std::string(v));
              return true;
          }},
         {"tooltip",

@@ -1,6 +1,6 @@
 #pragma once
 // CControlUI, the base of every windowless control in a skin tree: identity (name, class), text
-// (a language key shows its translation), tooltip, user data and tag, state flags, colours,
+// (only a text marked as a language key shows its translation), tooltip, user data and tag, state flags, colours,
 // images, geometry attributes as plain data, styles and free-form attributes. Controls talk to
 // their window through the CPaintManagerUI that owns the tree; the User* entry points are what
 // the renderer (and tests) call for user input, and they always notify.
@@ -89,17 +89,22 @@ class CControlUI {
     virtual void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init = true);
     // Visits this control and every descendant in tree order; stop by returning true.
     virtual CControlUI* FindControl(const std::function<bool(CControlUI&)>& match);
-    // Called once after the builder set all attributes of the control and its children.
+    // Called once, when the control first enters a window's tree (its manager is set, its
+    // children are in place and its name can be found).
     virtual void DoInit() {}
 
     // ---- identity and texts ----
     const std::string& GetName() const { return name_; }
     void SetName(std::string name);
-    // The text as shown: the translation when the stored text is a language key.
+    // The text as shown: the translation when the text is marked as a language key.
     virtual std::string GetText() const;
     // The stored text (a key stays a key).
     const std::string& GetTextKey() const { return text_; }
-    virtual void SetText(std::string text);
+    bool IsTextKey() const { return textIsKey_; }
+    // Plain text, shown as it is (user input, names): never translated.
+    void SetText(std::string text) { AssignText(std::move(text), false); }
+    // A language key, shown translated (the layout's text attribute sets texts this way).
+    void SetTextKey(std::string key) { AssignText(std::move(key), true); }
     std::string GetToolTip() const;
     void SetToolTip(std::string tooltip);
     const std::string& GetUserData() const { return userData_; }
@@ -119,7 +124,10 @@ class CControlUI {
     virtual void SetVisible(bool visible = true);
     // Hidden by an ancestor (a hidden container or an unselected tab page).
     virtual void SetInternVisible(bool visible = true);
-    virtual bool IsEnabled() const { return enabled_; }
+    // Enabled itself and inside enabled ancestors: disabling a container disables its subtree.
+    virtual bool IsEnabled() const;
+    // The control's own flag, whatever its ancestors say.
+    bool IsEnabledFlag() const { return enabled_; }
     virtual void SetEnabled(bool enabled = true);
     bool IsMouseEnabled() const { return mouseEnabled_; }
     void SetMouseEnabled(bool enabled) { mouseEnabled_ = enabled; }
@@ -204,6 +212,7 @@ class CControlUI {
     void NeedParentUpdate();
 
   protected:
+    virtual void AssignText(std::string text, bool isKey);
     // Sends a notification from this control through its window (no window: nothing).
     void Notify(std::string_view type, WPARAM wParam = 0, LPARAM lParam = 0);
     void TextChanged();
@@ -222,6 +231,8 @@ class CControlUI {
     std::uintptr_t tag_ = 0;
     std::string virtualWnd_;
     std::string style_;
+    bool textIsKey_ = false;
+    bool inited_ = false;
     bool groupScope_ = false;
     bool visible_ = true;
     bool internVisible_ = true;

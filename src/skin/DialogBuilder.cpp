@@ -1,5 +1,7 @@
 #include "skin/DialogBuilder.h"
 
+#include <utility>
+
 #include "platform/DebugLog.h"
 #include "skin/AttributeValues.h"
 #include "skin/Containers.h"
@@ -15,6 +17,21 @@ namespace {
 // Guards against layouts that multiply themselves through Include counts.
 constexpr int kMaxControls = 100000;
 constexpr int kMaxIncludeCount = 1000;
+
+// Depth of the sub-layout being built on this thread: a builder the callback starts for a
+// custom element continues from its caller's depth, so self-containing layouts end in an error.
+thread_local int tCallbackDepth = 0;
+
+class DepthScope {
+  public:
+    explicit DepthScope(int depth) : saved_(std::exchange(tCallbackDepth, depth)) {}
+    ~DepthScope() { tCallbackDepth = saved_; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+  private:
+    int saved_;
+};
 
 bool IsResourceElement(std::string_view name) {
     return name == "Font" || name == "Style" || name == "Default" || name == "Image";
@@ -44,7 +61,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(std::string_view source,
     windowAttributes_.clear();
     built_ = 0;
     sourceName_ = LooksLikeXml(source) ? std::string("(layout text)") : std::string(source);
-    auto root = Build(source, 0);
+    auto root = Build(source, tCallbackDepth);
     if (!root) {
         if (error_.empty()) error_ = "no control";
         platform::DebugOutput("CDialogBuilder: " + sourceName_ + ": " + error_);
@@ -136,7 +153,14 @@ std::unique_ptr<CControlUI> CDialogBuilder::BuildNode(const XmlNode& node, int d
         return sub;
     }
     std::unique_ptr<CControlUI> control;
-    if (callback_ != nullptr) control = callback_->CreateControl(node.name);
+    if (callback_ != nullptr) {
+        DepthScope scope(depth + 1);
+        control = callback_->CreateControl(node.name);
+        if (!control && tCallbackDepth > kMaxIncludeDepth) {
+            Fail("sub-layouts nested too deeply ('" + node.name + "')");
+            return nullptr;
+        }
+    }
     if (!control) control = CControlFactory::GetInstance().CreateControl(node.name);
     if (!control) {
         Fail("no control for element '" + node.name + "'");
@@ -163,7 +187,6 @@ std::unique_ptr<CControlUI> CDialogBuilder::BuildNode(const XmlNode& node, int d
         if (k != "style") control->SetAttribute(k, v);
     }
     if (!BuildChildren(node, *control, depth)) return nullptr;
-    control->DoInit();
     return control;
 }
 

@@ -157,7 +157,7 @@ void COptionUI::SetGroup(std::string group) {
     group_ = std::move(group);
 }
 
-void COptionUI::UnselectGroupPeers(bool triggerEvent) {
+void COptionUI::UnselectGroupPeers() {
     const CControlUI* scope = GroupScopeOf(*this);
     if (scope == nullptr) return;
     std::vector<COptionUI*> peers;
@@ -169,13 +169,13 @@ void COptionUI::UnselectGroupPeers(bool triggerEvent) {
         }
         return false;
     });
-    for (COptionUI* peer : peers) peer->Selected(false, triggerEvent);
+    for (COptionUI* peer : peers) peer->Selected(false, false);
 }
 
 void COptionUI::Selected(bool selected, bool triggerEvent) {
     if (selected_ == selected) return;
     selected_ = selected;
-    if (selected && !group_.empty()) UnselectGroupPeers(triggerEvent);
+    if (selected && !group_.empty()) UnselectGroupPeers();
     Invalidate();
     if (triggerEvent) Notify(notify::kSelectChanged, selected ? 1 : 0);
 }

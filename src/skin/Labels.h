@@ -52,7 +52,7 @@ class COptionUI : public CButtonUI {
     void SetGroup(std::string group);
     bool IsSelected() const { return selected_; }
     // Changes the selection; "selectchanged" only when triggerEvent. Selecting a grouped option
-    // unselects the others of its group (each with the same trigger flag).
+    // unselects the others of its group silently: only the chosen option notifies.
     virtual void Selected(bool selected, bool triggerEvent = true);
     // "click", then select (grouped) or toggle (ungrouped).
     bool Activate() override;
@@ -60,7 +60,7 @@ class COptionUI : public CButtonUI {
     void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init = true) override;
 
   private:
-    void UnselectGroupPeers(bool triggerEvent);
+    void UnselectGroupPeers();
     std::string group_;
     bool selected_ = false;
 };

@@ -48,8 +48,8 @@ bool CListContainerElementUI::IsClass(std::string_view c) const {
 
 // ---- CListBaseUI ----
 
-void CListBaseUI::Reindex() {
-    for (int i = 0; i < GetCount(); ++i) {
+void CListBaseUI::Reindex(int from) {
+    for (int i = std::max(from, 0); i < GetCount(); ++i) {
         if (IListItemUI* item = AsItem(GetItemAt(i))) item->SetIndex(i);
     }
 }
@@ -59,13 +59,14 @@ CControlUI* CListBaseUI::Add(std::unique_ptr<CControlUI> control) {
 }
 
 CControlUI* CListBaseUI::AddAt(std::unique_ptr<CControlUI> control, int index) {
-    CControlUI* added = CContainerUI::AddAt(std::move(control), index);
+    int at = std::clamp(index, 0, GetCount());
+    CControlUI* added = CContainerUI::AddAt(std::move(control), at);
     if (added == nullptr) return nullptr;
     IListItemUI* item = AsItem(added);
     if (item != nullptr) item->SetOwner(this);
-    int at = GetItemIndex(added);
     if (curSel_ >= 0 && at <= curSel_) ++curSel_;
-    Reindex();
+    // Only the rows from the new one on move; an append renumbers nothing else.
+    Reindex(at);
     if (item != nullptr && item->TakeSelectionRequest()) SelectItem(at, false, false);
     return added;
 }

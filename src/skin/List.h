@@ -141,7 +141,7 @@ class CListBaseUI : public CVerticalLayoutUI, public IListOwnerUI {
     void OnChildRemoved(CControlUI* control, int index) override;
     void AfterChildrenRemoved() override;
     virtual void SendItemClick(int /*index*/) {}
-    void Reindex();
+    void Reindex(int from = 0);
 
   private:
     ListInfo info_;

@@ -116,8 +116,11 @@ class CPaintManagerUI {
     void SetFocus(CControlUI* control);
 
     // ---- timers ----
-    // Starts (or restarts) timer `id` of the control; each period the control receives a Timer
-    // event (by default a "timer" notification with wParam = id).
+    // Starts timer `id` of the control; each period the control receives a Timer event (by
+    // default a "timer" notification with wParam = id). Arming a timer that already runs with
+    // the same period leaves it alone, keeping its phase: a burst of re-arms (a refresh asked for
+    // on every device event) fires once per period instead of being postponed until the burst
+    // ends. A different period restarts it with the new period.
     bool SetTimer(CControlUI* control, UINT id, UINT elapseMs);
     bool KillTimer(CControlUI* control, UINT id);
     void KillTimer(CControlUI* control);
@@ -154,6 +157,7 @@ class CPaintManagerUI {
     struct TimerEntry {
         CControlUI* control;
         UINT id;
+        UINT elapseMs;
         TimerId loopTimer;
     };
     void FireTimer(CControlUI* control, UINT id);
@@ -166,7 +170,15 @@ class CPaintManagerUI {
     Size initSize_;
     Size clientSize_;
     std::unique_ptr<CControlUI> root_;
-    std::unordered_map<std::string, std::vector<CControlUI*>> names_;
+    // Controls of each name; a name held by several is put in tree order when looked up, so
+    // registering a name costs the same however many controls share it.
+    struct NameEntry {
+        std::vector<CControlUI*> controls;
+        bool ordered = true;
+    };
+    void AddName(CControlUI* control);
+    void RemoveName(CControlUI* control, const std::string& name);
+    mutable std::unordered_map<std::string, NameEntry> names_;
     std::unordered_set<const CControlUI*> controls_;
     std::vector<INotifyUI*> notifiers_;
     std::vector<IMessageFilterUI*> preFilters_;

@@ -285,6 +285,25 @@ TEST_F(BuilderTest, FactoryAndCallbackCreateCustomElements) {
     EXPECT_EQ(callback.asked.front(), "VerticalLayout");  // the callback is asked first
 }
 
+TEST_F(BuilderTest, ACallbackLayoutHoldingItsOwnElementIsABuildError) {
+    // A custom element whose sub-layout contains the element again.
+    struct SelfContaining : IDialogBuilderCallback {
+        std::unique_ptr<CControlUI> CreateControl(std::string_view name) override {
+            if (name != "Selfish") return nullptr;
+            ++asked;
+            CDialogBuilder nested;
+            return nested.Create("<VerticalLayout><Selfish/></VerticalLayout>", this);
+        }
+        int asked = 0;
+    } callback;
+    platform::ScopedDebugCapture capture;
+    CDialogBuilder builder;
+    EXPECT_FALSE(builder.Create("<HorizontalLayout><Selfish/></HorizontalLayout>", &callback));
+    EXPECT_FALSE(builder.GetLastError().empty());
+    EXPECT_LE(callback.asked, CDialogBuilder::kMaxIncludeDepth + 1);
+    EXPECT_TRUE(capture.Contains("nested too deeply"));
+}
+
 TEST_F(BuilderTest, StylesAndClassDefaultsApplyBeforeOwnAttributes) {
     auto& resources = CResourceManager::GetInstance();
     ASSERT_TRUE(resources.LoadResourceXml(R"(<Resource>
