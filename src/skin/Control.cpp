@@ -348,6 +348,10 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
          [](C& c, std::string_view v) {
              return WithBool(c, "keyboard", v, [&](bool b) { c.SetKeyboardEnabled(b); });
          }},
+        {"menu",
+         [](C& c, std::string_view v) {
+             return WithBool(c, "menu", v, [&](bool b) { c.SetContextMenuUsed(b); });
+         }},
         {"groupscope",
          [](C& c, std::string_view v) {
              return WithBool(c, "groupscope", v, [&](bool b) { c.SetGroupScope(b); });
@@ -481,31 +485,56 @@ void CControlUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
         case UIEvent::Timer:
             Notify(notify::kTimer, event.wParam, event.lParam);
-            break;
+            return;
         case UIEvent::SetFocus:
             focused_ = true;
             Invalidate();
-            break;
+            return;
         case UIEvent::KillFocus:
             focused_ = false;
             Invalidate();
-            break;
+            return;
         case UIEvent::MouseEnter:
             Notify(notify::kMouseEnter);
-            break;
+            return;
         case UIEvent::MouseLeave:
             Notify(notify::kMouseLeave);
-            break;
+            return;
         case UIEvent::ContextMenu:
-            if (manager_ != nullptr) {
+            if (contextMenu_ && manager_ != nullptr) {
                 TNotifyUI msg;
                 msg.sType = std::string(notify::kMenu);
                 msg.pSender = this;
                 msg.ptMouse = event.ptMouse;
                 manager_->SendNotify(msg);
+                return;
             }
             break;
+        default:
+            break;
     }
+    PassToParent(event);
+}
+
+void CControlUI::PassToParent(TEventUI& event) {
+    if (!IsInputEvent(event.Type)) return;
+    if (parent_ != nullptr) {
+        parent_->DoEvent(event);
+    } else if (manager_ != nullptr) {
+        manager_->OnUnhandledEvent(event);
+    }
+}
+
+void CControlUI::SendInput(UIEvent type, Point at, UINT key, unsigned keyState, int wheelDelta) {
+    TEventUI event;
+    event.Type = type;
+    event.pSender = this;
+    event.ptMouse = at;
+    event.key = key;
+    event.keyState = keyState;
+    event.wheelDelta = wheelDelta;
+    if (IMessageLoop* loop = CPaintManagerUI::GetMessageLoop()) event.dwTimestamp = loop->Now();
+    DoEvent(event);
 }
 
 bool CControlUI::Activate() {
@@ -520,11 +549,7 @@ bool CControlUI::UserClick() {
 
 bool CControlUI::UserRightClick(Point at) {
     if (!AcceptsUserInput()) return false;
-    TEventUI event;
-    event.Type = UIEvent::ContextMenu;
-    event.pSender = this;
-    event.ptMouse = at;
-    DoEvent(event);
+    SendInput(UIEvent::ContextMenu, at);
     return true;
 }
 

@@ -21,16 +21,42 @@ class CPaintManagerUI;
 class CContainerUI;
 class CControlUI;
 
-// Events a control receives from its window (as opposed to notifications it sends).
-enum class UIEvent { Timer, SetFocus, KillFocus, MouseEnter, MouseLeave, ContextMenu };
+// Events a control receives from its window (as opposed to notifications it sends). Timer,
+// focus and hover events concern the control itself; the input events (from ContextMenu on) go
+// to the control under the mouse (or holding the focus, for keys) and climb to its parent when
+// it does not handle them.
+enum class UIEvent {
+    Timer,
+    SetFocus,
+    KillFocus,
+    MouseEnter,
+    MouseLeave,
+    ContextMenu,
+    ButtonDown,
+    ButtonUp,
+    DoubleClick,
+    MouseMove,
+    RightButtonDown,
+    RightButtonUp,
+    ScrollWheel,  // wheelDelta: 120 per notch, positive away from the user
+    KeyDown,      // key: a vk:: code
+};
+
+// True for the events that climb to the parent when unhandled.
+constexpr bool IsInputEvent(UIEvent type) {
+    return type >= UIEvent::ContextMenu;
+}
 
 struct TEventUI {
     UIEvent Type = UIEvent::Timer;
-    CControlUI* pSender = nullptr;
+    CControlUI* pSender = nullptr;  // where the event started (input events keep it while climbing)
     std::uint64_t dwTimestamp = 0;
     Point ptMouse;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    UINT key = 0;
+    unsigned keyState = 0;  // keystate:: flags
+    int wheelDelta = 0;
 };
 
 // Text alignment flags of the "align"/"valign" attributes.
@@ -196,12 +222,25 @@ class CControlUI {
     const std::string& GetStyleName() const { return style_; }
 
     // ---- events and user actions ----
+    // Handles an event. The base handles timer, focus and hover events and gives input events
+    // to the parent (at the root: to the window's paint manager); controls override it for the
+    // input they act on and call the base for the rest.
     virtual void DoEvent(TEventUI& event);
+    // Delivers an input event at this control, as the renderer does: it starts here (its
+    // sender) and climbs while unhandled.
+    void SendInput(UIEvent type, Point at = {}, UINT key = 0, unsigned keyState = 0,
+                   int wheelDelta = 0);
+    // Whether Tab may move the keyboard focus here (controls that act on keys).
+    virtual bool IsFocusable() const { return false; }
+    // Sends "menu" for right clicks on itself or its children ("menu" attribute); otherwise the
+    // request climbs, and a request nobody takes reports "menu" for the clicked control.
+    bool IsContextMenuUsed() const { return contextMenu_; }
+    void SetContextMenuUsed(bool used) { contextMenu_ = used; }
     // The control's action (buttons click, options toggle). False when it cannot act now.
     virtual bool Activate();
     // A user click: no effect when the control does not accept input.
     bool UserClick();
-    // A user right click ("menu" notification).
+    // A user right click: a ContextMenu event (see IsContextMenuUsed).
     bool UserRightClick(Point at = {});
     // The mouse entered (true) or left the control ("msenter" / "msleave").
     bool UserHover(bool entered);
@@ -213,6 +252,8 @@ class CControlUI {
 
   protected:
     virtual void AssignText(std::string text, bool isKey);
+    // Hands an input event to the parent, or to the paint manager at the root.
+    void PassToParent(TEventUI& event);
     // Sends a notification from this control through its window (no window: nothing).
     void Notify(std::string_view type, WPARAM wParam = 0, LPARAM lParam = 0);
     void TextChanged();
@@ -233,6 +274,7 @@ class CControlUI {
     std::string style_;
     bool textIsKey_ = false;
     bool inited_ = false;
+    bool contextMenu_ = false;
     bool groupScope_ = false;
     bool visible_ = true;
     bool internVisible_ = true;

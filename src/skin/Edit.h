@@ -31,6 +31,7 @@ class CEditUI : public CLabelUI {
     bool UserType(std::string text);
     // The return key: sends "return".
     bool UserPressReturn();
+    bool IsFocusable() const override { return true; }
     bool SetAttribute(std::string_view name, std::string_view value) override;
 
   protected:

@@ -142,6 +142,28 @@ bool CButtonUI::Activate() {
     return true;
 }
 
+void CButtonUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+        case UIEvent::ButtonDown:
+        case UIEvent::DoubleClick:
+            return;  // the release decides
+        case UIEvent::ButtonUp:
+            if (GetPos().Contains(event.ptMouse)) UserClick();
+            return;
+        case UIEvent::KeyDown:
+            if ((event.key == vk::kSpace || event.key == vk::kReturn) && manager_ != nullptr &&
+                manager_->GetFocus() == this && manager_->IsFocusVisible() &&
+                IsKeyboardEnabled() && AcceptsUserInput()) {
+                Activate();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    CLabelUI::DoEvent(event);
+}
+
 // ---- COptionUI ----
 
 COptionUI::~COptionUI() = default;

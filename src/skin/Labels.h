@@ -40,6 +40,9 @@ class CButtonUI : public CLabelUI {
     bool IsClass(std::string_view className) const override;
     // Sends "click".
     bool Activate() override;
+    bool IsFocusable() const override { return true; }
+    // A press and a release inside clicks; Space and Enter press it while the focus is shown.
+    void DoEvent(TEventUI& event) override;
 };
 
 class COptionUI : public CButtonUI {

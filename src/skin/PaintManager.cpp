@@ -320,8 +320,14 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
 
 // ---- focus ----
 
-void CPaintManagerUI::SetFocus(CControlUI* control) {
-    if (control == focus_) return;
+void CPaintManagerUI::SetFocus(CControlUI* control, bool byKeyboard) {
+    if (control == focus_) {
+        if (focusVisible_ != byKeyboard && focus_ != nullptr) {
+            focusVisible_ = byKeyboard;
+            focus_->Invalidate();
+        }
+        return;
+    }
     if (control != nullptr &&
         (!IsInTree(control) || !control->IsVisible() || !control->IsEnabled())) {
         return;
@@ -334,6 +340,7 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         old->DoEvent(event);
         if (IsInTree(old)) SendNotify(old, notify::kKillFocus);
     }
+    focusVisible_ = byKeyboard;
     if (control != nullptr && IsInTree(control)) {
         focus_ = control;
         TEventUI event;
@@ -341,6 +348,44 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         event.pSender = control;
         control->DoEvent(event);
         if (IsInTree(control)) SendNotify(control, notify::kSetFocus);
+    }
+}
+
+CControlUI* CPaintManagerUI::NextFocusable(bool forward) const {
+    if (!root_) return nullptr;
+    std::vector<CControlUI*> order;
+    root_->FindControl([&](CControlUI& c) {
+        if (&c == focus_ || (c.IsFocusable() && c.IsKeyboardEnabled() && c.AcceptsUserInput())) {
+            order.push_back(&c);
+        }
+        return false;
+    });
+    if (order.empty()) return nullptr;
+    auto at = std::find(order.begin(), order.end(), focus_);
+    if (at == order.end()) return forward ? order.front() : order.back();
+    if (order.size() == 1) return focus_->IsFocusable() ? focus_ : nullptr;
+    std::size_t i = static_cast<std::size_t>(at - order.begin());
+    std::size_t n = order.size();
+    return order[forward ? (i + 1) % n : (i + n - 1) % n];
+}
+
+CControlUI* CPaintManagerUI::MoveFocus(bool forward) {
+    CControlUI* next = NextFocusable(forward);
+    if (next != nullptr) SetFocus(next, true);
+    return next;
+}
+
+void CPaintManagerUI::OnUnhandledEvent(TEventUI& event) {
+    if (event.Type == UIEvent::KeyDown && event.key == vk::kTab &&
+        (event.keyState & (keystate::kControl | keystate::kAlt)) == 0) {
+        MoveFocus((event.keyState & keystate::kShift) == 0);
+    } else if (event.Type == UIEvent::ContextMenu && event.pSender != nullptr &&
+               IsInTree(event.pSender)) {
+        TNotifyUI msg;
+        msg.sType = std::string(notify::kMenu);
+        msg.pSender = event.pSender;
+        msg.ptMouse = event.ptMouse;
+        SendNotify(msg);
     }
 }
 

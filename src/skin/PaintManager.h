@@ -113,7 +113,19 @@ class CPaintManagerUI {
     // ---- focus ----
     CControlUI* GetFocus() const { return focus_; }
     // Moves the focus: "killfocus" from the old control, then "setfocus" from the new one.
-    void SetFocus(CControlUI* control);
+    // `byKeyboard` says the user moved it with the keyboard: only such a focus is shown (a focus
+    // ring) and acts on Enter and Space, so a clicked button does not repeat on Enter unseen.
+    void SetFocus(CControlUI* control, bool byKeyboard = false);
+    bool IsFocusVisible() const { return focus_ != nullptr && focusVisible_; }
+    // Tab order: the next (or previous) focusable control in layout order, wrapping; null when
+    // there is none. MoveFocus focuses it as the keyboard does.
+    CControlUI* NextFocusable(bool forward) const;
+    CControlUI* MoveFocus(bool forward);
+
+    // ---- input the controls left alone ----
+    // Tab and Shift+Tab move the focus; a right click nobody took reports "menu" for the
+    // clicked control.
+    void OnUnhandledEvent(TEventUI& event);
 
     // ---- timers ----
     // Starts timer `id` of the control; each period the control receives a Timer event (by
@@ -185,6 +197,7 @@ class CPaintManagerUI {
     std::vector<IMessageFilterUI*> filters_;
     std::vector<IControlObserver*> observers_;
     CControlUI* focus_ = nullptr;
+    bool focusVisible_ = false;
     std::vector<TimerEntry> timers_;
     int dpi_ = 96;
     FontTable fonts_;

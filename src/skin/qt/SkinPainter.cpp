@@ -675,14 +675,10 @@ void SkinPainter::PaintPalette(QPainter& painter, CControlUI& control, const Pai
 
 void SkinPainter::PaintScrollThumb(QPainter& painter, const CListBaseUI& list,
                                    const PaintState& state) {
-    if (state.scroller == nullptr) return;
+    Rect thumb = list.GetVScrollThumb();
+    if (thumb.Empty()) return;
     QRect inner = ToQRect(InnerRect(list, state.dpi));
-    int content = state.scroller->ContentHeight(list);
-    if (content <= inner.height() || inner.height() <= 0) return;
     int width = std::max(2, Scale(4, state.dpi));
-    int thumb = std::max(Scale(16, state.dpi), inner.height() * inner.height() / content);
-    int travel = inner.height() - thumb;
-    int top = inner.top() + travel * state.scroller->Offset(list) / (content - inner.height());
     Color color = CustomColor(list, "scrollbarcolor")
                       .value_or(Visible(list.GetListInfo().textColor)
                                     ? (list.GetListInfo().textColor & 0x00FFFFFF) | 0x66000000
@@ -690,7 +686,7 @@ void SkinPainter::PaintScrollThumb(QPainter& painter, const CListBaseUI& list,
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(ToQColor(color));
-    QRectF r(inner.right() - width - Scale(2, state.dpi) + 1, top, width, thumb);
+    QRectF r(inner.right() - width - Scale(2, state.dpi) + 1, thumb.top, width, thumb.Height());
     painter.drawRoundedRect(r, width / 2.0, width / 2.0);
     painter.restore();
 }
