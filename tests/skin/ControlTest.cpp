@@ -211,6 +211,23 @@ TEST_F(ControlTest, InitRunsOnceWhenTheControlEntersAWindow) {
     EXPECT_EQ(probe->managers.size(), 1u);
 }
 
+TEST_F(ControlTest, ArrowKeysStepOverHiddenAndDisabledItems) {
+    for (auto* items : {Find<CListBaseUI>("combo"), Find<CListBaseUI>("list")}) {
+        items->AddItem("three", "3");
+        items->GetItemAt(1)->SetVisible(false);
+        items->GetItemAt(2)->SetEnabled(false);
+        items->SelectItem(0, false, false);
+        struct Case {
+            UINT key;
+            int expected;
+        } steps[] = {{vk::kDown, 3}, {vk::kDown, 3}, {vk::kUp, 0}, {vk::kEnd, 3}, {vk::kHome, 0}};
+        for (const Case& c : steps) {
+            items->SendInput(UIEvent::KeyDown, {}, c.key);
+            EXPECT_EQ(items->GetCurSel(), c.expected) << items->GetName() << " key " << c.key;
+        }
+    }
+}
+
 TEST_F(ControlTest, ListsKeepItemsAndSelectionThroughChanges) {
     auto* combo = Find<CComboUI>("combo");
     combo->SelectItem(1, false, false);

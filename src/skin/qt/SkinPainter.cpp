@@ -16,6 +16,7 @@
 #include "skin/PaintManager.h"
 #include "skin/ResourceManager.h"
 #include "skin/Slider.h"
+#include "skin/qt/ControlPainters.h"
 #include "skin/qt/SkinGeometry.h"
 
 namespace korvan::skin::qt {
@@ -207,11 +208,13 @@ void SkinPainter::SetClassPainter(std::string className, ClassPainter painter) {
     classPainters_.emplace_back(std::move(className), std::move(painter));
 }
 
-const SkinPainter::ClassPainter* SkinPainter::FindClassPainter(const CControlUI& control) const {
-    for (const auto& [name, painter] : classPainters_) {
-        if (control.IsClass(name)) return &painter;
+bool SkinPainter::PaintCustom(QPainter& painter, CControlUI& control, const PaintState& state) {
+    std::string_view cls = control.GetClass();
+    for (const auto& [name, paint] : classPainters_) {
+        if (name == cls) return paint(painter, control, state, *this);
     }
-    return nullptr;
+    auto registered = ControlPainterRegistry::GetInstance().Find(cls);
+    return registered != nullptr && registered->Paint(painter, control, state, *this);
 }
 
 bool SkinPainter::DrawImage(QPainter& painter, const QRect& bounds, std::string_view description,
@@ -250,10 +253,7 @@ void SkinPainter::PaintControl(QPainter& painter, CControlUI& control, const Pai
     if (!control.IsVisible()) return;
     QRect rect = ToQRect(control.GetPos());
     if (rect.isEmpty() || !rect.intersects(clip)) return;
-    const ClassPainter* custom = FindClassPainter(control);
-    if (custom == nullptr || !(*custom)(painter, control, state, *this)) {
-        PaintBody(painter, control, state);
-    }
+    if (!PaintCustom(painter, control, state)) PaintBody(painter, control, state);
     auto* box = dynamic_cast<CContainerUI*>(&control);
     if (box == nullptr || dynamic_cast<CComboUI*>(&control) != nullptr) return;
     QRect inner = ToQRect(InnerRect(control, state.dpi)).intersected(clip);
@@ -344,14 +344,32 @@ void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintS
             return;
         }
     }
-    if (dynamic_cast<CComboUI*>(&control) != nullptr) return PaintCombo(painter, control, state);
-    if (dynamic_cast<CEditUI*>(&control) != nullptr) return PaintEdit(painter, control, state);
-    if (dynamic_cast<CProgressUI*>(&control) != nullptr) {
-        return PaintProgress(painter, control, state);
-    }
-    if (dynamic_cast<CButtonUI*>(&control) != nullptr) return PaintButton(painter, control, state);
-    if (dynamic_cast<CColorPaletteUI*>(&control) != nullptr) {
-        return PaintPalette(painter, control, state);
+    // The standard looks, most specific class first; a subclass takes its nearest base's.
+    using Look = void (SkinPainter::*)(QPainter&, CControlUI&, const PaintState&);
+    struct StandardLook {
+        std::string_view className;
+        bool (*is)(const CControlUI&);
+        Look paint;
+    };
+    static const StandardLook kLooks[] = {
+        {"Combo", [](const CControlUI& c) { return dynamic_cast<const CComboUI*>(&c) != nullptr; },
+         &SkinPainter::PaintCombo},
+        {"Edit", [](const CControlUI& c) { return dynamic_cast<const CEditUI*>(&c) != nullptr; },
+         &SkinPainter::PaintEdit},
+        {"Progress",
+         [](const CControlUI& c) { return dynamic_cast<const CProgressUI*>(&c) != nullptr; },
+         &SkinPainter::PaintProgress},
+        {"Button",
+         [](const CControlUI& c) { return dynamic_cast<const CButtonUI*>(&c) != nullptr; },
+         &SkinPainter::PaintButton},
+        {"ColorPalette",
+         [](const CControlUI& c) { return dynamic_cast<const CColorPaletteUI*>(&c) != nullptr; },
+         &SkinPainter::PaintPalette},
+    };
+    for (const StandardLook& look : kLooks) {
+        if (control.IsClass(look.className) && look.is(control)) {
+            return (this->*look.paint)(painter, control, state);
+        }
     }
     Visual v = VisualOf(control, state);
     PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
