@@ -152,6 +152,16 @@ void CControlUI::SetToolTip(std::string tooltip) {
     Invalidate();
 }
 
+std::string CControlUI::GetToolTipTitle() const {
+    if (tooltipTitle_.empty()) return tooltipTitle_;
+    auto translated = CResourceManager::GetInstance().Translate(tooltipTitle_);
+    return translated ? *translated : tooltipTitle_;
+}
+
+void CControlUI::SetToolTipTitle(std::string title) {
+    tooltipTitle_ = std::move(title);
+}
+
 std::string CControlUI::GetVirtualWnd() const {
     for (const CControlUI* c = this; c != nullptr; c = c->parent_) {
         if (!c->virtualWnd_.empty()) return c->virtualWnd_;
@@ -312,6 +322,11 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
         {"tooltip",
          [](C& c, std::string_view v) {
              c.SetToolTip(std::string(v));
+             return true;
+         }},
+        {"tooltiptitle",
+         [](C& c, std::string_view v) {
+             c.SetToolTipTitle(std::string(v));
              return true;
          }},
         {"userdata",

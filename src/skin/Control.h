@@ -133,6 +133,9 @@ class CControlUI {
     void SetTextKey(std::string key) { AssignText(std::move(key), true); }
     std::string GetToolTip() const;
     void SetToolTip(std::string tooltip);
+    // A bold first line over the tooltip ("tooltiptitle"; a language key like the tooltip).
+    std::string GetToolTipTitle() const;
+    void SetToolTipTitle(std::string title);
     const std::string& GetUserData() const { return userData_; }
     void SetUserData(std::string data) { userData_ = std::move(data); }
     std::uintptr_t GetTag() const { return tag_; }
@@ -268,6 +271,7 @@ class CControlUI {
     std::string name_;
     std::string text_;
     std::string tooltip_;
+    std::string tooltipTitle_;
     std::string userData_;
     std::uintptr_t tag_ = 0;
     std::string virtualWnd_;

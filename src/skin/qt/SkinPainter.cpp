@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "skin/AttributeValues.h"
+#include "skin/BusyIndicator.h"
 #include "skin/ColorPalette.h"
 #include "skin/Containers.h"
 #include "skin/Edit.h"
@@ -365,6 +366,9 @@ void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintS
         {"ColorPalette",
          [](const CControlUI& c) { return dynamic_cast<const CColorPaletteUI*>(&c) != nullptr; },
          &SkinPainter::PaintPalette},
+        {"BusyIndicator",
+         [](const CControlUI& c) { return dynamic_cast<const CBusyIndicatorUI*>(&c) != nullptr; },
+         &SkinPainter::PaintBusy},
     };
     for (const StandardLook& look : kLooks) {
         if (control.IsClass(look.className) && look.is(control)) {
@@ -688,6 +692,32 @@ void SkinPainter::PaintPalette(QPainter& painter, CControlUI& control, const Pai
         painter.restore();
     }
     DrawImage(painter, ToQRect(control.GetPos()), control.GetBkImage(), state.dpi);
+    PaintBorder(painter, control, state);
+}
+
+void SkinPainter::PaintBusy(QPainter& painter, CControlUI& control, const PaintState& state) {
+    auto& busy = static_cast<CBusyIndicatorUI&>(control);
+    PaintBackground(painter, control, control.GetBkColor(), state);
+    Visual v = VisualOf(control, state);
+    QColor ink = ToQColor(TextColorOf(control, v, state));
+    QRectF rect(ToQRect(control.GetPos()));
+    double radius = std::min(rect.width(), rect.height()) / 2.0;
+    double dot = std::max(1.0, radius / 5.0);
+    int frames = busy.GetFrameCount();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < frames; ++i) {
+        // The dot of the current frame is brightest; the ones behind it fade.
+        int age = (busy.GetFrame() - i + frames) % frames;
+        QColor c = ink;
+        c.setAlphaF(ink.alphaF() * (busy.IsRunning() ? 1.0 - 0.8 * age / frames : 0.3));
+        double angle = 2 * M_PI * i / frames - M_PI / 2;
+        QPointF at(rect.center().x() + (radius - dot) * std::cos(angle),
+                   rect.center().y() + (radius - dot) * std::sin(angle));
+        painter.setBrush(c);
+        painter.drawEllipse(at, dot, dot);
+    }
+    painter.restore();
     PaintBorder(painter, control, state);
 }
 

@@ -87,6 +87,7 @@ class SkinPainter {
     void PaintCombo(QPainter& painter, CControlUI& control, const PaintState& state);
     void PaintProgress(QPainter& painter, CControlUI& control, const PaintState& state);
     void PaintPalette(QPainter& painter, CControlUI& control, const PaintState& state);
+    void PaintBusy(QPainter& painter, CControlUI& control, const PaintState& state);
     void PaintScrollThumb(QPainter& painter, const CListBaseUI& list, const PaintState& state);
     bool PaintCustom(QPainter& painter, CControlUI& control, const PaintState& state);
 
