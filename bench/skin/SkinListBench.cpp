@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "skin/DialogBuilder.h"
@@ -48,9 +49,12 @@ struct Window {
     Window() {
         CPaintManagerUI::SetMessageLoop(&loop);
         CDialogBuilder builder;
-        pm.AttachDialog(builder.Create(WindowLayout()));
+        auto root = builder.Create(WindowLayout());
+        if (!root) throw std::runtime_error("bench layout: " + builder.GetLastError());
+        pm.AttachDialog(std::move(root));
         pm.SetClientSize({1200, 800});
         list = dynamic_cast<CListUI*>(pm.FindControl("macro_list"));
+        if (list == nullptr) throw std::runtime_error("bench layout: no macro_list");
     }
     ~Window() {
         pm.DetachDialog();
