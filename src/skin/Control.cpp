@@ -25,6 +25,7 @@ bool IsImageSlot(std::string_view name) {
         {"selecteddisabledimage", true},
         {"foreimage", true},
         {"hotforeimage", true},
+        {"selectedforeimage", true},
         {"thumbimage", true},
         {"thumbhotimage", true},
         {"thumbpushedimage", true},
@@ -34,6 +35,40 @@ bool IsImageSlot(std::string_view name) {
 }
 
 using Setter = bool (*)(CControlUI&, std::string_view);
+
+// "<state><part>" and part colour attribute names, for parsing them once.
+struct NamedColor {
+    bool isState;
+    ColorState state;
+    ColorPart part;
+    PartColor partColor;
+};
+
+const std::unordered_map<std::string, NamedColor>& ColorAttributes() {
+    static const std::unordered_map<std::string, NamedColor> table = [] {
+        std::unordered_map<std::string, NamedColor> t;
+        const std::pair<const char*, ColorState> states[] = {
+            {"disabled", ColorState::Disabled}, {"selectedpushed", ColorState::SelectedPushed},
+            {"selectedhot", ColorState::SelectedHot}, {"selected", ColorState::Selected},
+            {"pushed", ColorState::Pushed},     {"hot", ColorState::Hot},
+            {"focused", ColorState::Focused},
+        };
+        const std::pair<const char*, ColorPart> parts[] = {
+            {"bkcolor", ColorPart::Bk}, {"textcolor", ColorPart::Text},
+            {"bordercolor", ColorPart::Border}};
+        for (const auto& [stateName, state] : states) {
+            for (const auto& [partName, part] : parts) {
+                t[std::string(stateName) + partName] = NamedColor{true, state, part, {}};
+            }
+        }
+        const std::pair<const char*, PartColor> extra[] = {
+            {"forecolor", PartColor::Fore}, {"thumbcolor", PartColor::Thumb},
+            {"scrollbarcolor", PartColor::ScrollBar}, {"prompttextcolor", PartColor::PromptText}};
+        for (const auto& [name, part] : extra) t[name] = NamedColor{false, {}, {}, part};
+        return t;
+    }();
+    return table;
+}
 
 template <typename F>
 bool WithInt(CControlUI& c, std::string_view name, std::string_view v, F apply) {
@@ -247,6 +282,32 @@ void CControlUI::SetDisabledTextColor(Color c) {
     Invalidate();
 }
 
+std::optional<Color> CControlUI::GetStateColor(ColorState state, ColorPart part) const {
+    return stateColors_[static_cast<std::size_t>(state) * kColorParts +
+                        static_cast<std::size_t>(part)];
+}
+
+void CControlUI::SetStateColor(ColorState state, ColorPart part, std::optional<Color> color) {
+    stateColors_[static_cast<std::size_t>(state) * kColorParts + static_cast<std::size_t>(part)] =
+        color;
+    Invalidate();
+}
+
+std::optional<Color> CControlUI::GetPartColor(PartColor part) const {
+    return partColors_[static_cast<std::size_t>(part)];
+}
+
+void CControlUI::SetPartColor(PartColor part, std::optional<Color> color) {
+    partColors_[static_cast<std::size_t>(part)] = color;
+    Invalidate();
+}
+
+std::string CControlUI::GetPromptText() const {
+    if (prompt_.empty()) return prompt_;
+    auto translated = CResourceManager::GetInstance().Translate(prompt_);
+    return translated ? *translated : prompt_;
+}
+
 std::string CControlUI::GetImage(std::string_view slot) const {
     auto it = images_.find(slot);
     return it == images_.end() ? std::string() : it->second;
@@ -327,6 +388,17 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
         {"tooltiptitle",
          [](C& c, std::string_view v) {
              c.SetToolTipTitle(std::string(v));
+             return true;
+         }},
+        {"prompttext",
+         [](C& c, std::string_view v) {
+             c.prompt_ = std::string(v);
+             c.Invalidate();
+             return true;
+         }},
+        {"cursor",
+         [](C& c, std::string_view v) {
+             c.cursor_ = std::string(v);
              return true;
          }},
         {"userdata",
@@ -468,6 +540,18 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
     if (it != kSetters.end()) return it->second(*this, value);
     if (IsImageSlot(name)) {
         SetImage(name, std::string(value));
+        return true;
+    }
+    const auto& colors = ColorAttributes();
+    if (auto named = colors.find(std::string(name)); named != colors.end()) {
+        auto color = ParseColor(value);
+        if (!color) {
+            ReportBadAttribute(*this, name, value);
+        } else if (named->second.isState) {
+            SetStateColor(named->second.state, named->second.part, *color);
+        } else {
+            SetPartColor(named->second.partColor, *color);
+        }
         return true;
     }
     KeepCustom(name, value);

@@ -4,6 +4,7 @@
 // images, geometry attributes as plain data, styles and free-form attributes. Controls talk to
 // their window through the CPaintManagerUI that owns the tree; the User* entry points are what
 // the renderer (and tests) call for user input, and they always notify.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -96,6 +97,13 @@ struct Colors {
     Size borderRound;
 };
 
+// State colours the painter picks from, written "<state><part>" ("hotbkcolor",
+// "selectedtextcolor", "disabledbordercolor" ...), parsed once when the attribute is set.
+enum class ColorState { Disabled, SelectedPushed, SelectedHot, Selected, Pushed, Hot, Focused };
+enum class ColorPart { Bk, Text, Border };
+// Colours of a control's parts: "forecolor", "thumbcolor", "scrollbarcolor", "prompttextcolor".
+enum class PartColor { Fore, Thumb, ScrollBar, PromptText };
+
 class CControlUI {
   public:
     CControlUI();
@@ -180,6 +188,14 @@ class CControlUI {
     Color GetTextColor() const { return colors_.text; }
     void SetDisabledTextColor(Color c);
     Color GetDisabledTextColor() const { return colors_.disabledText; }
+    std::optional<Color> GetStateColor(ColorState state, ColorPart part) const;
+    void SetStateColor(ColorState state, ColorPart part, std::optional<Color> color);
+    std::optional<Color> GetPartColor(PartColor part) const;
+    void SetPartColor(PartColor part, std::optional<Color> color);
+    // Text shown dimmed while the control shows no text of its own ("prompttext", a key).
+    std::string GetPromptText() const;
+    // The mouse pointer the skin asks for over the control ("cursor": "hand", or "" default).
+    const std::string& GetCursor() const { return cursor_; }
     // Images by slot name ("bkimage", "normalimage", "hotimage", "pushedimage", "focusedimage",
     // "disabledimage", "selectedimage", "foreimage", ...), each an image description.
     std::string GetImage(std::string_view slot) const;
@@ -288,6 +304,12 @@ class CControlUI {
     bool keyboardEnabled_ = true;
     bool focused_ = false;
     Colors colors_;
+    static constexpr std::size_t kColorStates = 7;
+    static constexpr std::size_t kColorParts = 3;
+    std::array<std::optional<Color>, kColorStates * kColorParts> stateColors_;
+    std::array<std::optional<Color>, 4> partColors_;
+    std::string prompt_;
+    std::string cursor_;
     Geometry geometry_;
     std::map<std::string, std::string, std::less<>> images_;
     std::map<std::string, std::string, std::less<>> custom_;

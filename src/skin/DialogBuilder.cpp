@@ -59,6 +59,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(std::string_view source,
     manager_ = manager;
     error_.clear();
     windowAttributes_.clear();
+    unknownSeen_.clear();
     built_ = 0;
     sourceName_ = LooksLikeXml(source) ? std::string("(layout text)") : std::string(source);
     auto root = Build(source, tCallbackDepth);
@@ -184,7 +185,12 @@ std::unique_ptr<CControlUI> CDialogBuilder::BuildNode(const XmlNode& node, int d
         }
     }
     for (const auto& [k, v] : node.attributes) {
-        if (k != "style") control->SetAttribute(k, v);
+        if (k == "style" || control->SetAttribute(k, v)) continue;
+        // Kept as text for custom code; a misspelt attribute shows up here once.
+        if (unknownSeen_.insert(k).second) {
+            platform::DebugOutput("CDialogBuilder: " + sourceName_ + ": unknown attribute '" + k +
+                                  "' (first on '" + node.name + "')");
+        }
     }
     if (!BuildChildren(node, *control, depth)) return nullptr;
     return control;

@@ -285,6 +285,26 @@ TEST_F(BuilderTest, FactoryAndCallbackCreateCustomElements) {
     EXPECT_EQ(callback.asked.front(), "VerticalLayout");  // the callback is asked first
 }
 
+TEST_F(BuilderTest, PaintingAttributesParseOnceAndMisspellingsAreLoggedOnce) {
+    platform::ScopedDebugCapture capture;
+    ASSERT_NE(Attach(R"(<VerticalLayout>
+        <Button name="a" hotbkcolor="#FF112233" selectedtextcolor="#FF445566" thumbcolor="#FF010101"
+                prompttext="enter" cursor="hand" hotbkcolr="#FF000000"/>
+        <Button name="b" hotbkcolr="#FF000000" disabledbordercolor="nonsense"/>
+      </VerticalLayout>)"),
+              nullptr);
+    CControlUI* a = pm.FindControl("a");
+    EXPECT_EQ(a->GetStateColor(ColorState::Hot, ColorPart::Bk), 0xFF112233u);
+    EXPECT_EQ(a->GetStateColor(ColorState::Selected, ColorPart::Text), 0xFF445566u);
+    EXPECT_EQ(a->GetPartColor(PartColor::Thumb), 0xFF010101u);
+    EXPECT_EQ(a->GetPromptText(), "enter");
+    EXPECT_EQ(a->GetCursor(), "hand");
+    EXPECT_FALSE(a->GetCustomAttribute("hotbkcolor"));
+    EXPECT_EQ(a->GetCustomAttribute("hotbkcolr"), "#FF000000");  // kept, and said once
+    EXPECT_EQ(capture.Count("unknown attribute 'hotbkcolr'"), 1u);
+    EXPECT_FALSE(pm.FindControl("b")->GetStateColor(ColorState::Disabled, ColorPart::Border));
+}
+
 TEST_F(BuilderTest, ACallbackLayoutHoldingItsOwnElementIsABuildError) {
     // A custom element whose sub-layout contains the element again.
     struct SelfContaining : IDialogBuilderCallback {

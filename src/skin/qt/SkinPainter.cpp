@@ -95,18 +95,16 @@ std::string StatusImage(const CControlUI& control, const Visual& v) {
     return FirstImage(control, {"normalimage"});
 }
 
-Color StatusColor(const CControlUI& control, const Visual& v, std::string_view what, Color normal) {
-    auto pick = [&](std::string_view prefix) {
-        return CustomColor(control, std::string(prefix) + std::string(what));
-    };
+Color StatusColor(const CControlUI& control, const Visual& v, ColorPart part, Color normal) {
+    auto pick = [&](ColorState state) { return control.GetStateColor(state, part); };
     std::optional<Color> c;
-    if (v.disabled) c = pick("disabled");
-    if (!c && v.selected && v.pushed) c = pick("selectedpushed");
-    if (!c && v.selected && v.hot) c = pick("selectedhot");
-    if (!c && v.selected) c = pick("selected");
-    if (!c && v.pushed) c = pick("pushed");
-    if (!c && (v.hot || v.pushed)) c = pick("hot");
-    if (!c && v.focused) c = pick("focused");
+    if (v.disabled) c = pick(ColorState::Disabled);
+    if (!c && v.selected && v.pushed) c = pick(ColorState::SelectedPushed);
+    if (!c && v.selected && v.hot) c = pick(ColorState::SelectedHot);
+    if (!c && v.selected) c = pick(ColorState::Selected);
+    if (!c && v.pushed) c = pick(ColorState::Pushed);
+    if (!c && (v.hot || v.pushed)) c = pick(ColorState::Hot);
+    if (!c && v.focused) c = pick(ColorState::Focused);
     return c.value_or(normal);
 }
 
@@ -117,7 +115,7 @@ Color TextColorOf(const CControlUI& control, const Visual& v, const PaintState& 
         return state.defaultDisabledTextColor;
     }
     Color normal = Visible(colors.text) ? colors.text : state.defaultTextColor;
-    return StatusColor(control, v, "textcolor", normal);
+    return StatusColor(control, v, ColorPart::Text, normal);
 }
 
 QPainterPath RoundedPath(const QRectF& r, Size round, int dpi) {
@@ -307,7 +305,7 @@ void SkinPainter::PaintBorder(QPainter& painter, const CControlUI& control,
     Visual v = VisualOf(control, state);
     Color color = colors.border;
     if (v.focused && Visible(colors.focusBorder)) color = colors.focusBorder;
-    color = StatusColor(control, v, "bordercolor", color);
+    color = StatusColor(control, v, ColorPart::Border, color);
     if (!Visible(color)) return;
     double width = std::max(1, Scale(colors.borderSize, state.dpi));
     QRectF rect =
@@ -376,7 +374,7 @@ void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintS
         }
     }
     Visual v = VisualOf(control, state);
-    PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
+    PaintBackground(painter, control, StatusColor(control, v, ColorPart::Bk, control.GetBkColor()),
                     state);
     QRect rect = ToQRect(control.GetPos());
     DrawImage(painter, rect, control.GetBkImage(), state.dpi);
@@ -390,7 +388,7 @@ void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintS
 void SkinPainter::PaintButton(QPainter& painter, CControlUI& control, const PaintState& state) {
     Visual v = VisualOf(control, state);
     QRect rect = ToQRect(control.GetPos());
-    PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
+    PaintBackground(painter, control, StatusColor(control, v, ColorPart::Bk, control.GetBkColor()),
                     state);
     DrawImage(painter, rect, control.GetBkImage(), state.dpi);
     std::string status = StatusImage(control, v);
@@ -434,7 +432,7 @@ void SkinPainter::PaintEdit(QPainter& painter, CControlUI& control, const PaintS
     Visual v = VisualOf(control, state);
     v.pushed = false;
     QRect rect = ToQRect(control.GetPos());
-    PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
+    PaintBackground(painter, control, StatusColor(control, v, ColorPart::Bk, control.GetBkColor()),
                     state);
     DrawImage(painter, rect, control.GetBkImage(), state.dpi);
     DrawImage(painter, rect, StatusImage(control, v), state.dpi);
@@ -445,12 +443,9 @@ void SkinPainter::PaintEdit(QPainter& painter, CControlUI& control, const PaintS
         Color color = TextColorOf(control, v, state);
         if (text.empty()) {
             // A prompt shown while the edit is empty, dimmed.
-            if (auto prompt = control.GetCustomAttribute("prompttext")) {
-                auto translated = CResourceManager::GetInstance().Translate(*prompt);
-                text = translated ? *translated : *prompt;
-                color = CustomColor(control, "prompttextcolor")
-                            .value_or((color & 0x00FFFFFF) | 0x80000000);
-            }
+            text = control.GetPromptText();
+            color = control.GetPartColor(PartColor::PromptText)
+                        .value_or((color & 0x00FFFFFF) | 0x80000000);
         }
         PaintLabelText(painter, edit, color, text, state);
     }
@@ -462,7 +457,7 @@ void SkinPainter::PaintCombo(QPainter& painter, CControlUI& control, const Paint
     Visual v = VisualOf(control, state);
     if (combo.IsDropped()) v.pushed = true;
     QRect rect = ToQRect(control.GetPos());
-    PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
+    PaintBackground(painter, control, StatusColor(control, v, ColorPart::Bk, control.GetBkColor()),
                     state);
     DrawImage(painter, rect, control.GetBkImage(), state.dpi);
     std::string status = StatusImage(control, v);
@@ -582,7 +577,7 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
                 ? QRect(rect.left(), rect.center().y() - thickness / 2, rect.width(), thickness)
                 : QRect(rect.center().x() - thickness / 2, rect.top(), thickness, rect.height());
     }
-    Color bk = StatusColor(control, v, "bkcolor", control.GetBkColor());
+    Color bk = StatusColor(control, v, ColorPart::Bk, control.GetBkColor());
     if (slider != nullptr && !hasPictures && Visible(bk)) {
         painter.save();
         painter.setPen(Qt::NoPen);
@@ -611,7 +606,7 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
             DrawImage(painter, rect, fore, state.dpi);
             painter.restore();
         } else {
-            Color color = CustomColor(control, "forecolor").value_or(kFallbackAccent);
+            Color color = control.GetPartColor(PartColor::Fore).value_or(kFallbackAccent);
             painter.save();
             painter.setPen(Qt::NoPen);
             painter.setBrush(ToQColor(color));
@@ -637,8 +632,8 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
             DrawImage(painter, thumb, image, state.dpi);
         } else {
             Color color =
-                CustomColor(control, "thumbcolor")
-                    .value_or(CustomColor(control, "forecolor").value_or(kFallbackAccent));
+                control.GetPartColor(PartColor::Thumb)
+                    .value_or(control.GetPartColor(PartColor::Fore).value_or(kFallbackAccent));
             painter.save();
             painter.setPen(Qt::NoPen);
             painter.setBrush(ToQColor(color));
@@ -727,7 +722,7 @@ void SkinPainter::PaintScrollThumb(QPainter& painter, const CListBaseUI& list,
     if (thumb.Empty()) return;
     QRect inner = ToQRect(InnerRect(list, state.dpi));
     int width = std::max(2, Scale(4, state.dpi));
-    Color color = CustomColor(list, "scrollbarcolor")
+    Color color = list.GetPartColor(PartColor::ScrollBar)
                       .value_or(Visible(list.GetListInfo().textColor)
                                     ? (list.GetListInfo().textColor & 0x00FFFFFF) | 0x66000000
                                     : 0x66FFFFFF);

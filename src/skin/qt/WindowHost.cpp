@@ -409,7 +409,7 @@ void WindowHost::SetHot(CControlUI* control) {
     if (control != nullptr && control->AcceptsUserInput()) {
         if (dynamic_cast<CEditUI*>(control) != nullptr) {
             shape = Qt::IBeamCursor;
-        } else if (control->GetCustomAttribute("cursor").value_or("") == "hand") {
+        } else if (control->GetCursor() == "hand") {
             shape = Qt::PointingHandCursor;
         }
     }
