@@ -28,8 +28,9 @@ std::string WindowLayout() {
         xml += "<HorizontalLayout height=\"4\"><Button name=\"key_" + std::to_string(i) +
                "\" text=\"K\"/></HorizontalLayout>";
     }
-    xml += "</VerticalLayout><List name=\"macro_list\" itemheight=\"24\" "
-           "itemselectedbkcolor=\"#FF3D8BFF\" itemtextcolor=\"#FFE0E6F0\"/></HorizontalLayout>";
+    xml +=
+        "</VerticalLayout><List name=\"macro_list\" itemheight=\"24\" "
+        "itemselectedbkcolor=\"#FF3D8BFF\" itemtextcolor=\"#FFE0E6F0\"/></HorizontalLayout>";
     return xml;
 }
 

@@ -176,7 +176,8 @@ void CContainerUI::SetScrollExtent(Size content, Size view, int dpi) {
     content_ = content;
     view_ = view;
     Size range = GetScrollRange();
-    scrollPos_ = Size{std::clamp(scrollPos_.cx, 0, range.cx), std::clamp(scrollPos_.cy, 0, range.cy)};
+    scrollPos_ =
+        Size{std::clamp(scrollPos_.cx, 0, range.cx), std::clamp(scrollPos_.cy, 0, range.cy)};
 }
 
 Rect CContainerUI::GetViewRect() const {
@@ -197,12 +198,16 @@ bool CContainerUI::EnsureVisible(const CControlUI& descendant) {
     const Rect& r = descendant.GetPos();
     Size pos = scrollPos_;
     if (vscroll_) {
-        if (r.top < view.top) pos.cy -= view.top - r.top;
-        else if (r.bottom > view.bottom) pos.cy += std::min(r.bottom - view.bottom, r.top - view.top);
+        if (r.top < view.top)
+            pos.cy -= view.top - r.top;
+        else if (r.bottom > view.bottom)
+            pos.cy += std::min(r.bottom - view.bottom, r.top - view.top);
     }
     if (hscroll_) {
-        if (r.left < view.left) pos.cx -= view.left - r.left;
-        else if (r.right > view.right) pos.cx += std::min(r.right - view.right, r.left - view.left);
+        if (r.left < view.left)
+            pos.cx -= view.left - r.left;
+        else if (r.right > view.right)
+            pos.cx += std::min(r.right - view.right, r.left - view.left);
     }
     SetScrollPos(pos);
     return true;
@@ -244,7 +249,9 @@ void CContainerUI::DoEvent(TEventUI& event) {
                 if (!thumb.Contains(event.ptMouse)) {
                     // A press beside the thumb pages toward the press.
                     int page = GetViewRect().Height();
-                    SetScrollPos(Size{scrollPos_.cx, scrollPos_.cy + (event.ptMouse.y < thumb.top ? -page : page)});
+                    SetScrollPos(
+                        Size{scrollPos_.cx,
+                             scrollPos_.cy + (event.ptMouse.y < thumb.top ? -page : page)});
                     thumb = GetVScrollThumb();
                 }
                 thumbGrab_ = std::clamp(event.ptMouse.y - thumb.top, 0, thumb.Height());
@@ -278,7 +285,8 @@ void CContainerUI::DoEvent(TEventUI& event) {
 bool CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "vscrollbar" || name == "hscrollbar") {
         if (auto b = ParseBool(value))
-            EnableScrollBar(name == "vscrollbar" ? *b : vscroll_, name == "hscrollbar" ? *b : hscroll_);
+            EnableScrollBar(name == "vscrollbar" ? *b : vscroll_,
+                            name == "hscrollbar" ? *b : hscroll_);
         else
             ReportBadAttribute(*this, name, value);
         return true;

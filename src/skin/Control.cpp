@@ -48,22 +48,27 @@ const std::unordered_map<std::string, NamedColor>& ColorAttributes() {
     static const std::unordered_map<std::string, NamedColor> table = [] {
         std::unordered_map<std::string, NamedColor> t;
         const std::pair<const char*, ColorState> states[] = {
-            {"disabled", ColorState::Disabled}, {"selectedpushed", ColorState::SelectedPushed},
-            {"selectedhot", ColorState::SelectedHot}, {"selected", ColorState::Selected},
-            {"pushed", ColorState::Pushed},     {"hot", ColorState::Hot},
+            {"disabled", ColorState::Disabled},
+            {"selectedpushed", ColorState::SelectedPushed},
+            {"selectedhot", ColorState::SelectedHot},
+            {"selected", ColorState::Selected},
+            {"pushed", ColorState::Pushed},
+            {"hot", ColorState::Hot},
             {"focused", ColorState::Focused},
         };
-        const std::pair<const char*, ColorPart> parts[] = {
-            {"bkcolor", ColorPart::Bk}, {"textcolor", ColorPart::Text},
-            {"bordercolor", ColorPart::Border}};
+        const std::pair<const char*, ColorPart> parts[] = {{"bkcolor", ColorPart::Bk},
+                                                           {"textcolor", ColorPart::Text},
+                                                           {"bordercolor", ColorPart::Border}};
         for (const auto& [stateName, state] : states) {
             for (const auto& [partName, part] : parts) {
                 t[std::string(stateName) + partName] = NamedColor{true, state, part, {}};
             }
         }
         const std::pair<const char*, PartColor> extra[] = {
-            {"forecolor", PartColor::Fore}, {"thumbcolor", PartColor::Thumb},
-            {"scrollbarcolor", PartColor::ScrollBar}, {"prompttextcolor", PartColor::PromptText}};
+            {"forecolor", PartColor::Fore},
+            {"thumbcolor", PartColor::Thumb},
+            {"scrollbarcolor", PartColor::ScrollBar},
+            {"prompttextcolor", PartColor::PromptText}};
         for (const auto& [name, part] : extra) t[name] = NamedColor{false, {}, {}, part};
         return t;
     }();
@@ -525,9 +530,7 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
         {"style",
          [](C& c, std::string_view v) {
              c.style_ = std::string(v);
-             std::optional<std::string> list;
-             if (c.manager_ != nullptr) list = c.manager_->GetStyle(v);
-             if (!list) list = CResourceManager::GetInstance().GetStyle(v);
+             std::optional<std::string> list = CPaintManagerUI::FindStyle(c.manager_, v);
              if (!list) {
                  platform::DebugOutput("skin: unknown style '" + std::string(v) + "'");
              } else {

@@ -1,9 +1,9 @@
 #pragma once
 // CControlUI, the base of every windowless control in a skin tree: identity (name, class), text
-// (only a text marked as a language key shows its translation), tooltip, user data and tag, state flags, colours,
-// images, geometry attributes as plain data, styles and free-form attributes. Controls talk to
-// their window through the CPaintManagerUI that owns the tree; the User* entry points are what
-// the renderer (and tests) call for user input, and they always notify.
+// (only a text marked as a language key shows its translation), tooltip, user data and tag, state
+// flags, colours, images, geometry attributes as plain data, styles and free-form attributes.
+// Controls talk to their window through the CPaintManagerUI that owns the tree; the User* entry
+// points are what the renderer (and tests) call for user input, and they always notify.
 #include <array>
 #include <cstdint>
 #include <functional>

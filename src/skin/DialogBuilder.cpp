@@ -125,20 +125,9 @@ void CDialogBuilder::ApplyWindowElement(const XmlNode& window, bool topLevel) {
     if (manager_ == nullptr) return;
     for (const auto& child : window.children) {
         if (child->name == "Font") {
-            FontInfo font;
-            font.id = ParseInt(child->AttributeOr("id", "-1")).value_or(-1);
-            font.face = child->AttributeOr("name", "");
-            font.size = ParseInt(child->AttributeOr("size", "12")).value_or(12);
-            font.bold = ParseBool(child->AttributeOr("bold", "false")).value_or(false);
-            font.underline = ParseBool(child->AttributeOr("underline", "false")).value_or(false);
-            font.italic = ParseBool(child->AttributeOr("italic", "false")).value_or(false);
-            bool isDefault = ParseBool(child->AttributeOr("default", "false")).value_or(false);
-            manager_->Fonts().Add(font, isDefault);
-        } else if (child->name == "Style") {
-            manager_->AddStyle(child->AttributeOr("name", ""), child->AttributeOr("value", ""));
-        } else if (child->name == "Default") {
-            manager_->AddClassDefault(child->AttributeOr("name", ""),
-                                      child->AttributeOr("value", ""));
+            manager_->Fonts().AddElement(*child);
+        } else {
+            manager_->Styles().AddElement(*child);
         }
     }
 }
@@ -168,15 +157,11 @@ std::unique_ptr<CControlUI> CDialogBuilder::BuildNode(const XmlNode& node, int d
         return nullptr;
     }
     // Class defaults, then the style, then the element's own attributes: the most specific wins.
-    std::optional<std::string> defaults;
-    if (manager_ != nullptr) defaults = manager_->GetClassDefault(node.name);
-    if (!defaults) defaults = CResourceManager::GetInstance().GetClassDefault(node.name);
-    if (defaults) control->ApplyAttributeList(*defaults);
+    if (auto defaults = CPaintManagerUI::FindClassDefault(manager_, node.name)) {
+        control->ApplyAttributeList(*defaults);
+    }
     if (auto style = node.Attribute("style")) {
-        std::optional<std::string> list;
-        if (manager_ != nullptr) list = manager_->GetStyle(*style);
-        if (!list) list = CResourceManager::GetInstance().GetStyle(*style);
-        if (list) {
+        if (auto list = CPaintManagerUI::FindStyle(manager_, *style)) {
             control->ApplyAttributeList(*list);
             control->style_ = std::string(*style);
         } else {

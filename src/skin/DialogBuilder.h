@@ -7,8 +7,8 @@
 // A layout that does not parse, or names an element nobody can create, gives no tree and a log
 // line saying why. An attribute no control knows is logged once per layout and kept as text.
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 

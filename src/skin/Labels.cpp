@@ -152,8 +152,8 @@ void CButtonUI::DoEvent(TEventUI& event) {
             return;
         case UIEvent::KeyDown:
             if ((event.key == vk::kSpace || event.key == vk::kReturn) && manager_ != nullptr &&
-                manager_->GetFocus() == this && manager_->IsFocusVisible() &&
-                IsKeyboardEnabled() && AcceptsUserInput()) {
+                manager_->GetFocus() == this && manager_->IsFocusVisible() && IsKeyboardEnabled() &&
+                AcceptsUserInput()) {
                 Activate();
                 return;
             }

@@ -499,24 +499,20 @@ const FontInfo* CPaintManagerUI::GetDefaultFont() const {
     return CResourceManager::GetInstance().Fonts().Default();
 }
 
-void CPaintManagerUI::AddStyle(std::string name, std::string attributeList) {
-    if (!name.empty()) styles_[std::move(name)] = std::move(attributeList);
+std::optional<std::string> CPaintManagerUI::FindStyle(const CPaintManagerUI* window,
+                                                      std::string_view name) {
+    if (window != nullptr) {
+        if (auto own = window->styles_.GetStyle(name)) return own;
+    }
+    return CResourceManager::GetInstance().GetStyle(name);
 }
 
-std::optional<std::string> CPaintManagerUI::GetStyle(std::string_view name) const {
-    auto it = styles_.find(name);
-    if (it == styles_.end()) return std::nullopt;
-    return it->second;
-}
-
-void CPaintManagerUI::AddClassDefault(std::string className, std::string attributeList) {
-    if (!className.empty()) classDefaults_[std::move(className)] = std::move(attributeList);
-}
-
-std::optional<std::string> CPaintManagerUI::GetClassDefault(std::string_view className) const {
-    auto it = classDefaults_.find(className);
-    if (it == classDefaults_.end()) return std::nullopt;
-    return it->second;
+std::optional<std::string> CPaintManagerUI::FindClassDefault(const CPaintManagerUI* window,
+                                                             std::string_view className) {
+    if (window != nullptr) {
+        if (auto own = window->styles_.GetClassDefault(className)) return own;
+    }
+    return CResourceManager::GetInstance().GetClassDefault(className);
 }
 
 // ---- observers and layout ----

@@ -151,10 +151,26 @@ class CPaintManagerUI {
     // Own font first, then the shared one; null when neither has it.
     const FontInfo* GetFont(int id) const;
     const FontInfo* GetDefaultFont() const;
-    void AddStyle(std::string name, std::string attributeList);
-    std::optional<std::string> GetStyle(std::string_view name) const;
-    void AddClassDefault(std::string className, std::string attributeList);
-    std::optional<std::string> GetClassDefault(std::string_view className) const;
+    StyleTable& Styles() { return styles_; }
+    const StyleTable& Styles() const { return styles_; }
+    void AddStyle(std::string name, std::string attributeList) {
+        styles_.AddStyle(std::move(name), std::move(attributeList));
+    }
+    std::optional<std::string> GetStyle(std::string_view name) const {
+        return styles_.GetStyle(name);
+    }
+    void AddClassDefault(std::string className, std::string attributeList) {
+        styles_.AddClassDefault(std::move(className), std::move(attributeList));
+    }
+    std::optional<std::string> GetClassDefault(std::string_view className) const {
+        return styles_.GetClassDefault(className);
+    }
+    // The window's own style (or class default) of that name, else the shared one; `window`
+    // may be null (a tree without a window yet).
+    static std::optional<std::string> FindStyle(const CPaintManagerUI* window,
+                                                std::string_view name);
+    static std::optional<std::string> FindClassDefault(const CPaintManagerUI* window,
+                                                       std::string_view className);
 
     // ---- observers and layout ----
     void AddObserver(IControlObserver* observer);
@@ -201,8 +217,7 @@ class CPaintManagerUI {
     std::vector<TimerEntry> timers_;
     int dpi_ = 96;
     FontTable fonts_;
-    std::map<std::string, std::string, std::less<>> styles_;
-    std::map<std::string, std::string, std::less<>> classDefaults_;
+    StyleTable styles_;
     // Lets work posted to the loop find out whether this manager still exists.
     std::shared_ptr<CPaintManagerUI*> self_;
 };

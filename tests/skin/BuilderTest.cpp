@@ -305,6 +305,38 @@ TEST_F(BuilderTest, PaintingAttributesParseOnceAndMisspellingsAreLoggedOnce) {
     EXPECT_FALSE(pm.FindControl("b")->GetStateColor(ColorState::Disabled, ColorPart::Border));
 }
 
+TEST_F(BuilderTest, WindowsAndResourcesReadFontsAndStylesAlike) {
+    constexpr const char* kElements = R"(<Font name="Nameless" size="9"/>
+        <Font id="2" name="Two" size="13" bold="true"/>
+        <Font name="Base" size="11" default="true"/>
+        <Style name="dim" value="textcolor=&quot;#FF808080&quot;"/>
+        <Default name="Label" value="height=&quot;22&quot;"/>)";
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadResourceXml(std::string("<Resource>") +
+                                                                kElements + "</Resource>"));
+    ASSERT_NE(
+        Attach(std::string("<Window>") + kElements + "<Label name='l' style='dim'/></Window>"),
+        nullptr);
+    struct Case {
+        const char* where;
+        const FontTable& fonts;
+        const StyleTable& styles;
+    } cases[] = {{"res.xml", CResourceManager::GetInstance().Fonts(),
+                  CResourceManager::GetInstance().Styles()},
+                 {"window", pm.Fonts(), pm.Styles()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(c.fonts.Count(), 1u);  // the nameless font without an id names nothing
+        ASSERT_NE(c.fonts.Get(2), nullptr);
+        EXPECT_TRUE(c.fonts.Get(2)->bold);
+        ASSERT_NE(c.fonts.Default(), nullptr);
+        EXPECT_EQ(c.fonts.Default()->face, "Base");
+        EXPECT_TRUE(c.styles.GetStyle("dim"));
+        EXPECT_TRUE(c.styles.GetClassDefault("Label"));
+    }
+    EXPECT_EQ(pm.FindControl("l")->GetTextColor(), 0xFF808080u);
+    EXPECT_EQ(pm.FindControl("l")->GetFixedHeight(), 22);
+}
+
 TEST_F(BuilderTest, ACallbackLayoutHoldingItsOwnElementIsABuildError) {
     // A custom element whose sub-layout contains the element again.
     struct SelfContaining : IDialogBuilderCallback {

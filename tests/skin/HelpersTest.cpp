@@ -31,16 +31,16 @@ TEST_F(HelpersTest, RoutesGoByWholeNameOrPrefixAndIndex) {
         const char* name;
         bool taken;
     } cases[] = {
-        {"click", "CloseBtn", true},             // whole names ignore case
-        {"click", "key_butt_keysave", true},     // whole beats the "key_" prefix
-        {"click", "key_104", true},              // prefix and index
+        {"click", "CloseBtn", true},          // whole names ignore case
+        {"click", "key_butt_keysave", true},  // whole beats the "key_" prefix
+        {"click", "key_104", true},           // prefix and index
         {"click", "KEY_7", true},
-        {"click", "key_", false},                // a prefix needs its number
-        {"click", "key_1a", false},              // and only digits after it
-        {"click", "key_99999999999", false},     // not an index
+        {"click", "key_", false},             // a prefix needs its number
+        {"click", "key_1a", false},           // and only digits after it
+        {"click", "key_99999999999", false},  // not an index
         {"click", "color_option_3", true},
         {"selectchanged", "polling_rate_option_2", true},
-        {"selectchanged", "closebtn", false},   // routes are per type
+        {"selectchanged", "closebtn", false},  // routes are per type
         {"click", "nosuch_btn", false},
     };
     for (const Case& c : cases) {
@@ -52,8 +52,8 @@ TEST_F(HelpersTest, RoutesGoByWholeNameOrPrefixAndIndex) {
         EXPECT_EQ(router.Route(msg), c.taken) << c.type << " " << c.name;
     }
     EXPECT_THAT(routed, ElementsAre("shell:CloseBtn#-1", "shell:key_butt_keysave#-1",
-                                    "keys:key_104#104", "keys:KEY_7#7",
-                                    "keys:color_option_3#3", "mouse:polling_rate_option_2#2"));
+                                    "keys:key_104#104", "keys:KEY_7#7", "keys:color_option_3#3",
+                                    "mouse:polling_rate_option_2#2"));
 }
 
 TEST_F(HelpersTest, BusyIndicatorStepsOnTheClockWhileRunningAndShown) {

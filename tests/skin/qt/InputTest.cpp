@@ -337,7 +337,7 @@ TEST_F(InputTest, ClicksOnARowsLabelsChooseTheRow) {
         <ListContainerElement name="row1"><Label name="name1" text="b"/>
           <Button name="del1" width="30"/></ListContainerElement>
       </List><Control/></VerticalLayout></Window>)",
-                          300, 200);
+                         300, 200);
     auto* list = w.Find<CListUI>("macro_list");
     Click(*w.FindControl("name1"));
     EXPECT_EQ(list->GetCurSel(), 1);
@@ -389,7 +389,7 @@ TEST_F(InputTest, CustomControlsGetRawInputAndLeaveTheRestToTheirParent) {
     CControlFactory::GetInstance().Register<CPadHolderUI>("CPadHolderUI");
     TestWindow& w = Open(R"(<Window size="300,200"><PadHolder name="holder">
       <KeyPad name="pad" height="100"/><Control/></PadHolder></Window>)",
-                          300, 200);
+                         300, 200);
     auto* pad = w.Find<CKeyPadUI>("pad");
     QWidget* widget = Widget(w);
     QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(20, 20));
