@@ -225,9 +225,9 @@ void DeviceHost::OnRefused(std::uint16_t vendorId, std::uint16_t productId) {
         platform::DebugOutput("devices: " + std::string(catalog::Facts(*product).name) +
                               " refused");
         if (skin::CControlUI* title = pm_.FindControl("nodevice_title"))
-            title->SetText("access_denied_title");
+            title->SetTextKey("access_denied_title");
         if (skin::CControlUI* text = pm_.FindControl("nodevice_text"))
-            text->SetText("access_denied_text");
+            text->SetTextKey("access_denied_text");
         return;
     }
 }

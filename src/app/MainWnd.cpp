@@ -306,7 +306,7 @@ void CMainWnd::SetLightControl(bool on, bool broadcast) {
     lightControl_ = on;
     if (broadcast) Broadcast(kLightControlChangedMessage, 1, on ? 1 : 0);
     if (skin::CControlUI* status = FindControl("control_light_status")) {
-        status->SetText(on ? "控制灯光" : "不控制灯光");
+        status->SetTextKey(on ? "控制灯光" : "不控制灯光");
     }
     if (devices_) devices_->SetLightControlAll(on);
 }

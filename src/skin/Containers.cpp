@@ -1,6 +1,7 @@
 #include "skin/Containers.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "skin/AttributeValues.h"
 #include "skin/Notify.h"
@@ -137,7 +138,159 @@ void CContainerUI::SetInternVisible(bool visible) {
     for (auto& item : items_) item->SetInternVisible(IsVisible());
 }
 
+// ---- scrolling ----
+
+namespace {
+// Wheel notch and thumb sizes, 96-DPI pixels.
+constexpr int kWheelStep = 56;
+constexpr int kMinThumb = 16;
+constexpr int kScrollBarWidth = 8;
+}  // namespace
+
+int CContainerUI::Dpi() const {
+    if (layoutDpi_ > 0) return layoutDpi_;
+    return manager_ != nullptr ? manager_->GetDPI() : 96;
+}
+
+void CContainerUI::EnableScrollBar(bool vertical, bool horizontal) {
+    vscroll_ = vertical;
+    hscroll_ = horizontal;
+    NeedUpdate();
+}
+
+Size CContainerUI::GetScrollRange() const {
+    return Size{hscroll_ ? std::max(0, content_.cx - view_.cx) : 0,
+                vscroll_ ? std::max(0, content_.cy - view_.cy) : 0};
+}
+
+void CContainerUI::SetScrollPos(Size pos) {
+    Size range = GetScrollRange();
+    Size next{std::clamp(pos.cx, 0, range.cx), std::clamp(pos.cy, 0, range.cy)};
+    if (next == scrollPos_) return;
+    scrollPos_ = next;
+    NeedUpdate();
+}
+
+void CContainerUI::SetScrollExtent(Size content, Size view, int dpi) {
+    layoutDpi_ = dpi;
+    content_ = content;
+    view_ = view;
+    Size range = GetScrollRange();
+    scrollPos_ =
+        Size{std::clamp(scrollPos_.cx, 0, range.cx), std::clamp(scrollPos_.cy, 0, range.cy)};
+}
+
+Rect CContainerUI::GetViewRect() const {
+    int dpi = Dpi();
+    Rect r = GetPos();
+    Rect view{r.left + inset_.left * dpi / 96, r.top + inset_.top * dpi / 96,
+              r.right - inset_.right * dpi / 96, r.bottom - inset_.bottom * dpi / 96};
+    view.right = std::max(view.right, view.left);
+    view.bottom = std::max(view.bottom, view.top);
+    return view;
+}
+
+bool CContainerUI::EnsureVisible(const CControlUI& descendant) {
+    const CControlUI* c = &descendant;
+    while (c != nullptr && c->GetParent() != this) c = c->GetParent();
+    if (c == nullptr) return false;
+    Rect view = GetViewRect();
+    const Rect& r = descendant.GetPos();
+    Size pos = scrollPos_;
+    if (vscroll_) {
+        if (r.top < view.top)
+            pos.cy -= view.top - r.top;
+        else if (r.bottom > view.bottom)
+            pos.cy += std::min(r.bottom - view.bottom, r.top - view.top);
+    }
+    if (hscroll_) {
+        if (r.left < view.left)
+            pos.cx -= view.left - r.left;
+        else if (r.right > view.right)
+            pos.cx += std::min(r.right - view.right, r.left - view.left);
+    }
+    SetScrollPos(pos);
+    return true;
+}
+
+Rect CContainerUI::GetVScrollThumb() const {
+    Rect view = GetViewRect();
+    int range = GetScrollRange().cy;
+    if (range <= 0 || view.Height() <= 0) return {};
+    int dpi = Dpi();
+    int thumb = std::max(kMinThumb * dpi / 96, view.Height() * view.Height() / content_.cy);
+    int travel = view.Height() - thumb;
+    int top = view.top + travel * scrollPos_.cy / range;
+    return Rect{view.right - kScrollBarWidth * dpi / 96, top, view.right, top + thumb};
+}
+
+bool CContainerUI::HitsScrollBar(Point point) const {
+    if (GetScrollRange().cy <= 0) return false;
+    Rect view = GetViewRect();
+    Rect bar{view.right - kScrollBarWidth * Dpi() / 96, view.top, view.right, view.bottom};
+    return bar.Contains(point);
+}
+
+void CContainerUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+        case UIEvent::ScrollWheel:
+            if (GetScrollRange().cy > 0 || GetScrollRange().cx > 0) {
+                int step = -event.wheelDelta * kWheelStep * Dpi() / 96 / 120;
+                Size pos = scrollPos_;
+                (GetScrollRange().cy > 0 ? pos.cy : pos.cx) += step;
+                SetScrollPos(pos);
+                return;
+            }
+            break;
+        case UIEvent::ButtonDown:
+        case UIEvent::DoubleClick:
+            if (event.pSender == this && HitsScrollBar(event.ptMouse)) {
+                Rect thumb = GetVScrollThumb();
+                if (!thumb.Contains(event.ptMouse)) {
+                    // A press beside the thumb pages toward the press.
+                    int page = GetViewRect().Height();
+                    SetScrollPos(
+                        Size{scrollPos_.cx,
+                             scrollPos_.cy + (event.ptMouse.y < thumb.top ? -page : page)});
+                    thumb = GetVScrollThumb();
+                }
+                thumbGrab_ = std::clamp(event.ptMouse.y - thumb.top, 0, thumb.Height());
+                return;
+            }
+            break;
+        case UIEvent::MouseMove:
+            if (thumbGrab_) {
+                Rect view = GetViewRect();
+                Rect thumb = GetVScrollThumb();
+                int travel = view.Height() - thumb.Height();
+                if (travel > 0) {
+                    int top = event.ptMouse.y - *thumbGrab_ - view.top;
+                    SetScrollPos(Size{scrollPos_.cx, top * GetScrollRange().cy / travel});
+                }
+                return;
+            }
+            break;
+        case UIEvent::ButtonUp:
+            if (thumbGrab_) {
+                thumbGrab_.reset();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    CControlUI::DoEvent(event);
+}
+
 bool CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "vscrollbar" || name == "hscrollbar") {
+        if (auto b = ParseBool(value))
+            EnableScrollBar(name == "vscrollbar" ? *b : vscroll_,
+                            name == "hscrollbar" ? *b : hscroll_);
+        else
+            ReportBadAttribute(*this, name, value);
+        return true;
+    }
     if (name == "inset") {
         if (auto r = ParseRect(value))
             SetInset(*r);
@@ -213,6 +366,8 @@ CControlUI* CTabLayoutUI::AddAt(std::unique_ptr<CControlUI> control, int index) 
         curSel_ = at;
     else if (at <= curSel_)
         ++curSel_;
+    // A layout's selectedid names a page that arrives after the attribute.
+    if (initSel_ && *initSel_ < GetCount()) curSel_ = *std::exchange(initSel_, std::nullopt);
     ShowSelected();
     return added;
 }
@@ -242,17 +397,20 @@ void CTabLayoutUI::SetVisible(bool visible) {
 
 bool CTabLayoutUI::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "selectedid") {
-        if (auto n = ParseInt(value))
-            initSel_ = *n;
-        else
+        auto n = ParseInt(value);
+        if (!n || *n < 0)
             ReportBadAttribute(*this, name, value);
+        else if (*n < GetCount())
+            SelectItem(*n, false);
+        else
+            initSel_ = *n;
         return true;
     }
     return CContainerUI::SetAttribute(name, value);
 }
 
 void CTabLayoutUI::DoInit() {
-    SelectItem(initSel_, false);
+    initSel_.reset();  // a selectedid past the last page is dropped
 }
 
 }  // namespace korvan::skin

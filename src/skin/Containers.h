@@ -3,6 +3,7 @@
 // CContainerUI stacks children, CVerticalLayoutUI / CHorizontalLayoutUI flow them, and
 // CTabLayoutUI shows exactly one child at a time.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "skin/Control.h"
@@ -31,6 +32,33 @@ class CContainerUI : public CControlUI {
     // Removes the child without destroying it.
     std::unique_ptr<CControlUI> Detach(CControlUI* control);
 
+    // ---- scrolling ----
+    // Layouts with "vscrollbar"/"hscrollbar" (and lists, always vertically) scroll their
+    // children when they need more room than they have. Positions are device pixels.
+    bool HasVScrollBar() const { return vscroll_; }
+    bool HasHScrollBar() const { return hscroll_; }
+    void EnableScrollBar(bool vertical, bool horizontal);
+    Size GetScrollPos() const { return scrollPos_; }
+    // Moves the view (clamped to the range of the last layout; a later layout clamps again).
+    void SetScrollPos(Size pos);
+    // How far the view can move: content size minus the view, per axis (0: no scrolling).
+    Size GetScrollRange() const;
+    Size GetContentSize() const { return content_; }
+    // The area children are seen through: the control inside its inset.
+    Rect GetViewRect() const;
+    // Scrolls the least so that the descendant's rectangle is in view. False when it is not
+    // inside this container.
+    virtual bool EnsureVisible(const CControlUI& descendant);
+    // The vertical scroll bar's thumb, empty when the content fits.
+    Rect GetVScrollThumb() const;
+    // Whether a point is on the vertical scroll bar (it takes the mouse before the children).
+    bool HitsScrollBar(Point point) const;
+    // Called by the layout pass: the content's extent along each axis, the view's size and the
+    // DPI it was laid out at.
+    void SetScrollExtent(Size content, Size view, int dpi);
+    // Wheel scrolls; a press on the scroll bar jumps or grabs the thumb, which the mouse drags.
+    void DoEvent(TEventUI& event) override;
+
     const Rect& GetInset() const { return inset_; }
     void SetInset(const Rect& inset);
     int GetChildPadding() const { return childPadding_; }
@@ -49,10 +77,19 @@ class CContainerUI : public CControlUI {
     virtual void AfterChildrenRemoved() {}
     std::vector<std::unique_ptr<CControlUI>> items_;
 
+    int Dpi() const;
+
   private:
     std::unique_ptr<CControlUI> Take(int index);
     Rect inset_;
     int childPadding_ = 0;
+    bool vscroll_ = false;
+    bool hscroll_ = false;
+    Size scrollPos_;
+    Size content_;
+    Size view_;
+    int layoutDpi_ = 0;
+    std::optional<int> thumbGrab_;  // while the thumb is dragged: the press point's offset in it
 };
 
 class CVerticalLayoutUI : public CContainerUI {
@@ -93,7 +130,7 @@ class CTabLayoutUI : public CContainerUI {
   private:
     void ShowSelected();
     int curSel_ = -1;
-    int initSel_ = 0;
+    std::optional<int> initSel_;  // a layout's selectedid waiting for its page
 };
 
 }  // namespace korvan::skin

@@ -25,6 +25,7 @@ bool IsImageSlot(std::string_view name) {
         {"selecteddisabledimage", true},
         {"foreimage", true},
         {"hotforeimage", true},
+        {"selectedforeimage", true},
         {"thumbimage", true},
         {"thumbhotimage", true},
         {"thumbpushedimage", true},
@@ -34,6 +35,45 @@ bool IsImageSlot(std::string_view name) {
 }
 
 using Setter = bool (*)(CControlUI&, std::string_view);
+
+// "<state><part>" and part colour attribute names, for parsing them once.
+struct NamedColor {
+    bool isState;
+    ColorState state;
+    ColorPart part;
+    PartColor partColor;
+};
+
+const std::unordered_map<std::string, NamedColor>& ColorAttributes() {
+    static const std::unordered_map<std::string, NamedColor> table = [] {
+        std::unordered_map<std::string, NamedColor> t;
+        const std::pair<const char*, ColorState> states[] = {
+            {"disabled", ColorState::Disabled},
+            {"selectedpushed", ColorState::SelectedPushed},
+            {"selectedhot", ColorState::SelectedHot},
+            {"selected", ColorState::Selected},
+            {"pushed", ColorState::Pushed},
+            {"hot", ColorState::Hot},
+            {"focused", ColorState::Focused},
+        };
+        const std::pair<const char*, ColorPart> parts[] = {{"bkcolor", ColorPart::Bk},
+                                                           {"textcolor", ColorPart::Text},
+                                                           {"bordercolor", ColorPart::Border}};
+        for (const auto& [stateName, state] : states) {
+            for (const auto& [partName, part] : parts) {
+                t[std::string(stateName) + partName] = NamedColor{true, state, part, {}};
+            }
+        }
+        const std::pair<const char*, PartColor> extra[] = {
+            {"forecolor", PartColor::Fore},
+            {"thumbcolor", PartColor::Thumb},
+            {"scrollbarcolor", PartColor::ScrollBar},
+            {"prompttextcolor", PartColor::PromptText}};
+        for (const auto& [name, part] : extra) t[name] = NamedColor{false, {}, {}, part};
+        return t;
+    }();
+    return table;
+}
 
 template <typename F>
 bool WithInt(CControlUI& c, std::string_view name, std::string_view v, F apply) {
@@ -129,14 +169,15 @@ void CControlUI::SetName(std::string name) {
 }
 
 std::string CControlUI::GetText() const {
-    if (text_.empty()) return text_;
+    if (text_.empty() || !textIsKey_) return text_;
     auto translated = CResourceManager::GetInstance().Translate(text_);
     return translated ? *translated : text_;
 }
 
-void CControlUI::SetText(std::string text) {
-    if (text == text_) return;
+void CControlUI::AssignText(std::string text, bool isKey) {
+    if (text == text_ && isKey == textIsKey_) return;
     text_ = std::move(text);
+    textIsKey_ = isKey;
     TextChanged();
 }
 
@@ -149,6 +190,16 @@ std::string CControlUI::GetToolTip() const {
 void CControlUI::SetToolTip(std::string tooltip) {
     tooltip_ = std::move(tooltip);
     Invalidate();
+}
+
+std::string CControlUI::GetToolTipTitle() const {
+    if (tooltipTitle_.empty()) return tooltipTitle_;
+    auto translated = CResourceManager::GetInstance().Translate(tooltipTitle_);
+    return translated ? *translated : tooltipTitle_;
+}
+
+void CControlUI::SetToolTipTitle(std::string title) {
+    tooltipTitle_ = std::move(title);
 }
 
 std::string CControlUI::GetVirtualWnd() const {
@@ -181,11 +232,24 @@ void CControlUI::SetInternVisible(bool visible) {
     }
 }
 
+bool CControlUI::IsEnabled() const {
+    for (const CControlUI* c = this; c != nullptr; c = c->parent_) {
+        if (!c->enabled_) return false;
+    }
+    return true;
+}
+
 void CControlUI::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!enabled && manager_ != nullptr && manager_->GetFocus() == this) {
-        manager_->SetFocus(nullptr);
+    if (!enabled && manager_ != nullptr) {
+        // The focus may sit anywhere inside the subtree that just went dark.
+        for (const CControlUI* c = manager_->GetFocus(); c != nullptr; c = c->parent_) {
+            if (c == this) {
+                manager_->SetFocus(nullptr);
+                break;
+            }
+        }
     }
     Invalidate();
 }
@@ -195,9 +259,9 @@ void CControlUI::SetFocus() {
 }
 
 bool CControlUI::AcceptsUserInput() const {
-    if (!IsVisible() || !IsEnabled() || !mouseEnabled_) return false;
+    if (!IsVisible() || !enabled_ || !mouseEnabled_) return false;
     for (const CControlUI* p = parent_; p != nullptr; p = p->parent_) {
-        if (!p->IsVisible() || !p->IsEnabled() || !p->mouseChildEnabled_) return false;
+        if (!p->IsVisible() || !p->enabled_ || !p->mouseChildEnabled_) return false;
     }
     return true;
 }
@@ -221,6 +285,32 @@ void CControlUI::SetTextColor(Color c) {
 void CControlUI::SetDisabledTextColor(Color c) {
     colors_.disabledText = c;
     Invalidate();
+}
+
+std::optional<Color> CControlUI::GetStateColor(ColorState state, ColorPart part) const {
+    return stateColors_[static_cast<std::size_t>(state) * kColorParts +
+                        static_cast<std::size_t>(part)];
+}
+
+void CControlUI::SetStateColor(ColorState state, ColorPart part, std::optional<Color> color) {
+    stateColors_[static_cast<std::size_t>(state) * kColorParts + static_cast<std::size_t>(part)] =
+        color;
+    Invalidate();
+}
+
+std::optional<Color> CControlUI::GetPartColor(PartColor part) const {
+    return partColors_[static_cast<std::size_t>(part)];
+}
+
+void CControlUI::SetPartColor(PartColor part, std::optional<Color> color) {
+    partColors_[static_cast<std::size_t>(part)] = color;
+    Invalidate();
+}
+
+std::string CControlUI::GetPromptText() const {
+    if (prompt_.empty()) return prompt_;
+    auto translated = CResourceManager::GetInstance().Translate(prompt_);
+    return translated ? *translated : prompt_;
 }
 
 std::string CControlUI::GetImage(std::string_view slot) const {
@@ -292,12 +382,28 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
          }},
         {"text",
          [](C& c, std::string_view v) {
-             c.SetText(std::string(v));
+             c.SetTextKey(std::string(v));
              return true;
          }},
         {"tooltip",
          [](C& c, std::string_view v) {
              c.SetToolTip(std::string(v));
+             return true;
+         }},
+        {"tooltiptitle",
+         [](C& c, std::string_view v) {
+             c.SetToolTipTitle(std::string(v));
+             return true;
+         }},
+        {"prompttext",
+         [](C& c, std::string_view v) {
+             c.prompt_ = std::string(v);
+             c.Invalidate();
+             return true;
+         }},
+        {"cursor",
+         [](C& c, std::string_view v) {
+             c.cursor_ = std::string(v);
              return true;
          }},
         {"userdata",
@@ -333,6 +439,10 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
         {"keyboard",
          [](C& c, std::string_view v) {
              return WithBool(c, "keyboard", v, [&](bool b) { c.SetKeyboardEnabled(b); });
+         }},
+        {"menu",
+         [](C& c, std::string_view v) {
+             return WithBool(c, "menu", v, [&](bool b) { c.SetContextMenuUsed(b); });
          }},
         {"groupscope",
          [](C& c, std::string_view v) {
@@ -420,9 +530,7 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
         {"style",
          [](C& c, std::string_view v) {
              c.style_ = std::string(v);
-             std::optional<std::string> list;
-             if (c.manager_ != nullptr) list = c.manager_->GetStyle(v);
-             if (!list) list = CResourceManager::GetInstance().GetStyle(v);
+             std::optional<std::string> list = CPaintManagerUI::FindStyle(c.manager_, v);
              if (!list) {
                  platform::DebugOutput("skin: unknown style '" + std::string(v) + "'");
              } else {
@@ -435,6 +543,18 @@ bool CControlUI::SetAttribute(std::string_view name, std::string_view value) {
     if (it != kSetters.end()) return it->second(*this, value);
     if (IsImageSlot(name)) {
         SetImage(name, std::string(value));
+        return true;
+    }
+    const auto& colors = ColorAttributes();
+    if (auto named = colors.find(std::string(name)); named != colors.end()) {
+        auto color = ParseColor(value);
+        if (!color) {
+            ReportBadAttribute(*this, name, value);
+        } else if (named->second.isState) {
+            SetStateColor(named->second.state, named->second.part, *color);
+        } else {
+            SetPartColor(named->second.partColor, *color);
+        }
         return true;
     }
     KeepCustom(name, value);
@@ -467,31 +587,56 @@ void CControlUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
         case UIEvent::Timer:
             Notify(notify::kTimer, event.wParam, event.lParam);
-            break;
+            return;
         case UIEvent::SetFocus:
             focused_ = true;
             Invalidate();
-            break;
+            return;
         case UIEvent::KillFocus:
             focused_ = false;
             Invalidate();
-            break;
+            return;
         case UIEvent::MouseEnter:
             Notify(notify::kMouseEnter);
-            break;
+            return;
         case UIEvent::MouseLeave:
             Notify(notify::kMouseLeave);
-            break;
+            return;
         case UIEvent::ContextMenu:
-            if (manager_ != nullptr) {
+            if (contextMenu_ && manager_ != nullptr) {
                 TNotifyUI msg;
                 msg.sType = std::string(notify::kMenu);
                 msg.pSender = this;
                 msg.ptMouse = event.ptMouse;
                 manager_->SendNotify(msg);
+                return;
             }
             break;
+        default:
+            break;
     }
+    PassToParent(event);
+}
+
+void CControlUI::PassToParent(TEventUI& event) {
+    if (!IsInputEvent(event.Type)) return;
+    if (parent_ != nullptr) {
+        parent_->DoEvent(event);
+    } else if (manager_ != nullptr) {
+        manager_->OnUnhandledEvent(event);
+    }
+}
+
+void CControlUI::SendInput(UIEvent type, Point at, UINT key, unsigned keyState, int wheelDelta) {
+    TEventUI event;
+    event.Type = type;
+    event.pSender = this;
+    event.ptMouse = at;
+    event.key = key;
+    event.keyState = keyState;
+    event.wheelDelta = wheelDelta;
+    if (IMessageLoop* loop = CPaintManagerUI::GetMessageLoop()) event.dwTimestamp = loop->Now();
+    DoEvent(event);
 }
 
 bool CControlUI::Activate() {
@@ -506,11 +651,7 @@ bool CControlUI::UserClick() {
 
 bool CControlUI::UserRightClick(Point at) {
     if (!AcceptsUserInput()) return false;
-    TEventUI event;
-    event.Type = UIEvent::ContextMenu;
-    event.pSender = this;
-    event.ptMouse = at;
-    DoEvent(event);
+    SendInput(UIEvent::ContextMenu, at);
     return true;
 }
 

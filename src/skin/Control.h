@@ -1,9 +1,10 @@
 #pragma once
 // CControlUI, the base of every windowless control in a skin tree: identity (name, class), text
-// (a language key shows its translation), tooltip, user data and tag, state flags, colours,
-// images, geometry attributes as plain data, styles and free-form attributes. Controls talk to
-// their window through the CPaintManagerUI that owns the tree; the User* entry points are what
-// the renderer (and tests) call for user input, and they always notify.
+// (only a text marked as a language key shows its translation), tooltip, user data and tag, state
+// flags, colours, images, geometry attributes as plain data, styles and free-form attributes.
+// Controls talk to their window through the CPaintManagerUI that owns the tree; the User* entry
+// points are what the renderer (and tests) call for user input, and they always notify.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,16 +22,42 @@ class CPaintManagerUI;
 class CContainerUI;
 class CControlUI;
 
-// Events a control receives from its window (as opposed to notifications it sends).
-enum class UIEvent { Timer, SetFocus, KillFocus, MouseEnter, MouseLeave, ContextMenu };
+// Events a control receives from its window (as opposed to notifications it sends). Timer,
+// focus and hover events concern the control itself; the input events (from ContextMenu on) go
+// to the control under the mouse (or holding the focus, for keys) and climb to its parent when
+// it does not handle them.
+enum class UIEvent {
+    Timer,
+    SetFocus,
+    KillFocus,
+    MouseEnter,
+    MouseLeave,
+    ContextMenu,
+    ButtonDown,
+    ButtonUp,
+    DoubleClick,
+    MouseMove,
+    RightButtonDown,
+    RightButtonUp,
+    ScrollWheel,  // wheelDelta: 120 per notch, positive away from the user
+    KeyDown,      // key: a vk:: code
+};
+
+// True for the events that climb to the parent when unhandled.
+constexpr bool IsInputEvent(UIEvent type) {
+    return type >= UIEvent::ContextMenu;
+}
 
 struct TEventUI {
     UIEvent Type = UIEvent::Timer;
-    CControlUI* pSender = nullptr;
+    CControlUI* pSender = nullptr;  // where the event started (input events keep it while climbing)
     std::uint64_t dwTimestamp = 0;
     Point ptMouse;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    UINT key = 0;
+    unsigned keyState = 0;  // keystate:: flags
+    int wheelDelta = 0;
 };
 
 // Text alignment flags of the "align"/"valign" attributes.
@@ -70,6 +97,13 @@ struct Colors {
     Size borderRound;
 };
 
+// State colours the painter picks from, written "<state><part>" ("hotbkcolor",
+// "selectedtextcolor", "disabledbordercolor" ...), parsed once when the attribute is set.
+enum class ColorState { Disabled, SelectedPushed, SelectedHot, Selected, Pushed, Hot, Focused };
+enum class ColorPart { Bk, Text, Border };
+// Colours of a control's parts: "forecolor", "thumbcolor", "scrollbarcolor", "prompttextcolor".
+enum class PartColor { Fore, Thumb, ScrollBar, PromptText };
+
 class CControlUI {
   public:
     CControlUI();
@@ -89,19 +123,27 @@ class CControlUI {
     virtual void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init = true);
     // Visits this control and every descendant in tree order; stop by returning true.
     virtual CControlUI* FindControl(const std::function<bool(CControlUI&)>& match);
-    // Called once after the builder set all attributes of the control and its children.
+    // Called once, when the control first enters a window's tree (its manager is set, its
+    // children are in place and its name can be found).
     virtual void DoInit() {}
 
     // ---- identity and texts ----
     const std::string& GetName() const { return name_; }
     void SetName(std::string name);
-    // The text as shown: the translation when the stored text is a language key.
+    // The text as shown: the translation when the text is marked as a language key.
     virtual std::string GetText() const;
     // The stored text (a key stays a key).
     const std::string& GetTextKey() const { return text_; }
-    virtual void SetText(std::string text);
+    bool IsTextKey() const { return textIsKey_; }
+    // Plain text, shown as it is (user input, names): never translated.
+    void SetText(std::string text) { AssignText(std::move(text), false); }
+    // A language key, shown translated (the layout's text attribute sets texts this way).
+    void SetTextKey(std::string key) { AssignText(std::move(key), true); }
     std::string GetToolTip() const;
     void SetToolTip(std::string tooltip);
+    // A bold first line over the tooltip ("tooltiptitle"; a language key like the tooltip).
+    std::string GetToolTipTitle() const;
+    void SetToolTipTitle(std::string title);
     const std::string& GetUserData() const { return userData_; }
     void SetUserData(std::string data) { userData_ = std::move(data); }
     std::uintptr_t GetTag() const { return tag_; }
@@ -119,7 +161,10 @@ class CControlUI {
     virtual void SetVisible(bool visible = true);
     // Hidden by an ancestor (a hidden container or an unselected tab page).
     virtual void SetInternVisible(bool visible = true);
-    virtual bool IsEnabled() const { return enabled_; }
+    // Enabled itself and inside enabled ancestors: disabling a container disables its subtree.
+    virtual bool IsEnabled() const;
+    // The control's own flag, whatever its ancestors say.
+    bool IsEnabledFlag() const { return enabled_; }
     virtual void SetEnabled(bool enabled = true);
     bool IsMouseEnabled() const { return mouseEnabled_; }
     void SetMouseEnabled(bool enabled) { mouseEnabled_ = enabled; }
@@ -143,6 +188,14 @@ class CControlUI {
     Color GetTextColor() const { return colors_.text; }
     void SetDisabledTextColor(Color c);
     Color GetDisabledTextColor() const { return colors_.disabledText; }
+    std::optional<Color> GetStateColor(ColorState state, ColorPart part) const;
+    void SetStateColor(ColorState state, ColorPart part, std::optional<Color> color);
+    std::optional<Color> GetPartColor(PartColor part) const;
+    void SetPartColor(PartColor part, std::optional<Color> color);
+    // Text shown dimmed while the control shows no text of its own ("prompttext", a key).
+    std::string GetPromptText() const;
+    // The mouse pointer the skin asks for over the control ("cursor": "hand", or "" default).
+    const std::string& GetCursor() const { return cursor_; }
     // Images by slot name ("bkimage", "normalimage", "hotimage", "pushedimage", "focusedimage",
     // "disabledimage", "selectedimage", "foreimage", ...), each an image description.
     std::string GetImage(std::string_view slot) const;
@@ -188,12 +241,25 @@ class CControlUI {
     const std::string& GetStyleName() const { return style_; }
 
     // ---- events and user actions ----
+    // Handles an event. The base handles timer, focus and hover events and gives input events
+    // to the parent (at the root: to the window's paint manager); controls override it for the
+    // input they act on and call the base for the rest.
     virtual void DoEvent(TEventUI& event);
+    // Delivers an input event at this control, as the renderer does: it starts here (its
+    // sender) and climbs while unhandled.
+    void SendInput(UIEvent type, Point at = {}, UINT key = 0, unsigned keyState = 0,
+                   int wheelDelta = 0);
+    // Whether Tab may move the keyboard focus here (controls that act on keys).
+    virtual bool IsFocusable() const { return false; }
+    // Sends "menu" for right clicks on itself or its children ("menu" attribute); otherwise the
+    // request climbs, and a request nobody takes reports "menu" for the clicked control.
+    bool IsContextMenuUsed() const { return contextMenu_; }
+    void SetContextMenuUsed(bool used) { contextMenu_ = used; }
     // The control's action (buttons click, options toggle). False when it cannot act now.
     virtual bool Activate();
     // A user click: no effect when the control does not accept input.
     bool UserClick();
-    // A user right click ("menu" notification).
+    // A user right click: a ContextMenu event (see IsContextMenuUsed).
     bool UserRightClick(Point at = {});
     // The mouse entered (true) or left the control ("msenter" / "msleave").
     bool UserHover(bool entered);
@@ -204,6 +270,9 @@ class CControlUI {
     void NeedParentUpdate();
 
   protected:
+    virtual void AssignText(std::string text, bool isKey);
+    // Hands an input event to the parent, or to the paint manager at the root.
+    void PassToParent(TEventUI& event);
     // Sends a notification from this control through its window (no window: nothing).
     void Notify(std::string_view type, WPARAM wParam = 0, LPARAM lParam = 0);
     void TextChanged();
@@ -218,10 +287,14 @@ class CControlUI {
     std::string name_;
     std::string text_;
     std::string tooltip_;
+    std::string tooltipTitle_;
     std::string userData_;
     std::uintptr_t tag_ = 0;
     std::string virtualWnd_;
     std::string style_;
+    bool textIsKey_ = false;
+    bool inited_ = false;
+    bool contextMenu_ = false;
     bool groupScope_ = false;
     bool visible_ = true;
     bool internVisible_ = true;
@@ -231,6 +304,12 @@ class CControlUI {
     bool keyboardEnabled_ = true;
     bool focused_ = false;
     Colors colors_;
+    static constexpr std::size_t kColorStates = 7;
+    static constexpr std::size_t kColorParts = 3;
+    std::array<std::optional<Color>, kColorStates * kColorParts> stateColors_;
+    std::array<std::optional<Color>, 4> partColors_;
+    std::string prompt_;
+    std::string cursor_;
     Geometry geometry_;
     std::map<std::string, std::string, std::less<>> images_;
     std::map<std::string, std::string, std::less<>> custom_;

@@ -1,5 +1,7 @@
 #include "skin/ControlFactory.h"
 
+#include "skin/BusyIndicator.h"
+
 #include "skin/ColorPalette.h"
 #include "skin/Containers.h"
 #include "skin/Edit.h"
@@ -41,6 +43,7 @@ void CControlFactory::RegisterStandard() {
     Register<CColorPaletteUI>("ColorPalette");
     Register<CMenuUI>("Menu");
     Register<CMenuElementUI>("MenuElement");
+    Register<CBusyIndicatorUI>("BusyIndicator");
 }
 
 void CControlFactory::ResetToStandard() {

@@ -1,5 +1,7 @@
 #include "skin/DialogBuilder.h"
 
+#include <utility>
+
 #include "platform/DebugLog.h"
 #include "skin/AttributeValues.h"
 #include "skin/Containers.h"
@@ -15,6 +17,21 @@ namespace {
 // Guards against layouts that multiply themselves through Include counts.
 constexpr int kMaxControls = 100000;
 constexpr int kMaxIncludeCount = 1000;
+
+// Depth of the sub-layout being built on this thread: a builder the callback starts for a
+// custom element continues from its caller's depth, so self-containing layouts end in an error.
+thread_local int tCallbackDepth = 0;
+
+class DepthScope {
+  public:
+    explicit DepthScope(int depth) : saved_(std::exchange(tCallbackDepth, depth)) {}
+    ~DepthScope() { tCallbackDepth = saved_; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+  private:
+    int saved_;
+};
 
 bool IsResourceElement(std::string_view name) {
     return name == "Font" || name == "Style" || name == "Default" || name == "Image";
@@ -42,9 +59,10 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(std::string_view source,
     manager_ = manager;
     error_.clear();
     windowAttributes_.clear();
+    unknownSeen_.clear();
     built_ = 0;
     sourceName_ = LooksLikeXml(source) ? std::string("(layout text)") : std::string(source);
-    auto root = Build(source, 0);
+    auto root = Build(source, tCallbackDepth);
     if (!root) {
         if (error_.empty()) error_ = "no control";
         platform::DebugOutput("CDialogBuilder: " + sourceName_ + ": " + error_);
@@ -107,20 +125,9 @@ void CDialogBuilder::ApplyWindowElement(const XmlNode& window, bool topLevel) {
     if (manager_ == nullptr) return;
     for (const auto& child : window.children) {
         if (child->name == "Font") {
-            FontInfo font;
-            font.id = ParseInt(child->AttributeOr("id", "-1")).value_or(-1);
-            font.face = child->AttributeOr("name", "");
-            font.size = ParseInt(child->AttributeOr("size", "12")).value_or(12);
-            font.bold = ParseBool(child->AttributeOr("bold", "false")).value_or(false);
-            font.underline = ParseBool(child->AttributeOr("underline", "false")).value_or(false);
-            font.italic = ParseBool(child->AttributeOr("italic", "false")).value_or(false);
-            bool isDefault = ParseBool(child->AttributeOr("default", "false")).value_or(false);
-            manager_->Fonts().Add(font, isDefault);
-        } else if (child->name == "Style") {
-            manager_->AddStyle(child->AttributeOr("name", ""), child->AttributeOr("value", ""));
-        } else if (child->name == "Default") {
-            manager_->AddClassDefault(child->AttributeOr("name", ""),
-                                      child->AttributeOr("value", ""));
+            manager_->Fonts().AddElement(*child);
+        } else {
+            manager_->Styles().AddElement(*child);
         }
     }
 }
@@ -136,22 +143,25 @@ std::unique_ptr<CControlUI> CDialogBuilder::BuildNode(const XmlNode& node, int d
         return sub;
     }
     std::unique_ptr<CControlUI> control;
-    if (callback_ != nullptr) control = callback_->CreateControl(node.name);
+    if (callback_ != nullptr) {
+        DepthScope scope(depth + 1);
+        control = callback_->CreateControl(node.name);
+        if (!control && tCallbackDepth > kMaxIncludeDepth) {
+            Fail("sub-layouts nested too deeply ('" + node.name + "')");
+            return nullptr;
+        }
+    }
     if (!control) control = CControlFactory::GetInstance().CreateControl(node.name);
     if (!control) {
         Fail("no control for element '" + node.name + "'");
         return nullptr;
     }
     // Class defaults, then the style, then the element's own attributes: the most specific wins.
-    std::optional<std::string> defaults;
-    if (manager_ != nullptr) defaults = manager_->GetClassDefault(node.name);
-    if (!defaults) defaults = CResourceManager::GetInstance().GetClassDefault(node.name);
-    if (defaults) control->ApplyAttributeList(*defaults);
+    if (auto defaults = CPaintManagerUI::FindClassDefault(manager_, node.name)) {
+        control->ApplyAttributeList(*defaults);
+    }
     if (auto style = node.Attribute("style")) {
-        std::optional<std::string> list;
-        if (manager_ != nullptr) list = manager_->GetStyle(*style);
-        if (!list) list = CResourceManager::GetInstance().GetStyle(*style);
-        if (list) {
+        if (auto list = CPaintManagerUI::FindStyle(manager_, *style)) {
             control->ApplyAttributeList(*list);
             control->style_ = std::string(*style);
         } else {
@@ -160,10 +170,14 @@ std::unique_ptr<CControlUI> CDialogBuilder::BuildNode(const XmlNode& node, int d
         }
     }
     for (const auto& [k, v] : node.attributes) {
-        if (k != "style") control->SetAttribute(k, v);
+        if (k == "style" || control->SetAttribute(k, v)) continue;
+        // Kept as text for custom code; a misspelt attribute shows up here once.
+        if (unknownSeen_.insert(k).second) {
+            platform::DebugOutput("CDialogBuilder: " + sourceName_ + ": unknown attribute '" + k +
+                                  "' (first on '" + node.name + "')");
+        }
     }
     if (!BuildChildren(node, *control, depth)) return nullptr;
-    control->DoInit();
     return control;
 }
 

@@ -5,9 +5,10 @@
 // sub-layout in place. A root <Window> element carries window attributes (size, caption...) and
 // may hold <Font>, <Style> and <Default> elements for that window before its one root control.
 // A layout that does not parse, or names an element nobody can create, gives no tree and a log
-// line saying why.
+// line saying why. An attribute no control knows is logged once per layout and kept as text.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,7 @@ class CDialogBuilder {
     std::map<std::string, std::string, std::less<>> windowAttributes_;
     std::string error_;
     int built_ = 0;
+    std::set<std::string, std::less<>> unknownSeen_;
 };
 
 }  // namespace korvan::skin

@@ -66,9 +66,10 @@ void CEditUI::SetSelAll() {
     SetSel(0, -1);
 }
 
-void CEditUI::SetText(std::string text) {
-    CLabelUI::SetText(std::move(text));
-    caret_ = selStart_ = selEnd_ = Utf8Length(GetTextKey());
+void CEditUI::AssignText(std::string text, bool isKey) {
+    CLabelUI::AssignText(std::move(text), isKey);
+    int length = Utf8Length(GetTextKey());
+    caret_ = selStart_ = selEnd_ = IsFocused() ? std::min(caret_, length) : length;
 }
 
 bool CEditUI::UserType(std::string text) {
@@ -77,6 +78,7 @@ bool CEditUI::UserType(std::string text) {
     if (Utf8Length(text) > maxChar_) text = Utf8Prefix(text, maxChar_);
     if (text == GetTextKey()) return true;
     SetText(std::move(text));
+    caret_ = selStart_ = selEnd_ = Utf8Length(GetTextKey());
     Notify(notify::kTextChanged);
     return true;
 }

@@ -25,14 +25,18 @@ class CEditUI : public CLabelUI {
     void SetSel(int start, int end);
     void SetSelAll();
     std::pair<int, int> GetSel() const { return {selStart_, selEnd_}; }
-    void SetText(std::string text) override;
 
     // The user replaced the text: digits-only and the length limit apply as for typing, a
     // read-only or disabled edit ignores it. Sends "textchanged" when the text changed.
     bool UserType(std::string text);
     // The return key: sends "return".
     bool UserPressReturn();
+    bool IsFocusable() const override { return true; }
     bool SetAttribute(std::string_view name, std::string_view value) override;
+
+  protected:
+    // A focused edit keeps the user's caret (clamped); otherwise the caret goes to the end.
+    void AssignText(std::string text, bool isKey) override;
 
   private:
     int maxChar_ = 255;

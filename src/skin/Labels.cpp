@@ -142,6 +142,28 @@ bool CButtonUI::Activate() {
     return true;
 }
 
+void CButtonUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+        case UIEvent::ButtonDown:
+        case UIEvent::DoubleClick:
+            return;  // the release decides
+        case UIEvent::ButtonUp:
+            if (GetPos().Contains(event.ptMouse)) UserClick();
+            return;
+        case UIEvent::KeyDown:
+            if ((event.key == vk::kSpace || event.key == vk::kReturn) && manager_ != nullptr &&
+                manager_->GetFocus() == this && manager_->IsFocusVisible() && IsKeyboardEnabled() &&
+                AcceptsUserInput()) {
+                Activate();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    CLabelUI::DoEvent(event);
+}
+
 // ---- COptionUI ----
 
 COptionUI::~COptionUI() = default;
@@ -157,7 +179,7 @@ void COptionUI::SetGroup(std::string group) {
     group_ = std::move(group);
 }
 
-void COptionUI::UnselectGroupPeers(bool triggerEvent) {
+void COptionUI::UnselectGroupPeers() {
     const CControlUI* scope = GroupScopeOf(*this);
     if (scope == nullptr) return;
     std::vector<COptionUI*> peers;
@@ -169,13 +191,13 @@ void COptionUI::UnselectGroupPeers(bool triggerEvent) {
         }
         return false;
     });
-    for (COptionUI* peer : peers) peer->Selected(false, triggerEvent);
+    for (COptionUI* peer : peers) peer->Selected(false, false);
 }
 
 void COptionUI::Selected(bool selected, bool triggerEvent) {
     if (selected_ == selected) return;
     selected_ = selected;
-    if (selected && !group_.empty()) UnselectGroupPeers(triggerEvent);
+    if (selected && !group_.empty()) UnselectGroupPeers();
     Invalidate();
     if (triggerEvent) Notify(notify::kSelectChanged, selected ? 1 : 0);
 }

@@ -40,6 +40,9 @@ class CButtonUI : public CLabelUI {
     bool IsClass(std::string_view className) const override;
     // Sends "click".
     bool Activate() override;
+    bool IsFocusable() const override { return true; }
+    // A press and a release inside clicks; Space and Enter press it while the focus is shown.
+    void DoEvent(TEventUI& event) override;
 };
 
 class COptionUI : public CButtonUI {
@@ -52,7 +55,7 @@ class COptionUI : public CButtonUI {
     void SetGroup(std::string group);
     bool IsSelected() const { return selected_; }
     // Changes the selection; "selectchanged" only when triggerEvent. Selecting a grouped option
-    // unselects the others of its group (each with the same trigger flag).
+    // unselects the others of its group silently: only the chosen option notifies.
     virtual void Selected(bool selected, bool triggerEvent = true);
     // "click", then select (grouped) or toggle (ungrouped).
     bool Activate() override;
@@ -60,7 +63,7 @@ class COptionUI : public CButtonUI {
     void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init = true) override;
 
   private:
-    void UnselectGroupPeers(bool triggerEvent);
+    void UnselectGroupPeers();
     std::string group_;
     bool selected_ = false;
 };

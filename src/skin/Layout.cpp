@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "skin/Containers.h"
+#include "skin/List.h"
 
 namespace korvan::skin {
 
@@ -54,7 +55,11 @@ void Flow(CContainerUI& box, const Rect& inner, bool vertical, const Scaler& s) 
             flow.push_back(child);
         }
     }
-    if (flow.empty()) return;
+    bool scrolls = vertical ? box.HasVScrollBar() : box.HasHScrollBar();
+    if (flow.empty()) {
+        box.SetScrollExtent(Size{}, Size{inner.Width(), inner.Height()}, s.dpi);
+        return;
+    }
     int gap = s(box.GetChildPadding());
     int avail = vertical ? inner.Height() : inner.Width();
     int used = gap * static_cast<int>(flow.size() - 1);
@@ -91,7 +96,15 @@ void Flow(CContainerUI& box, const Rect& inner, bool vertical, const Scaler& s) 
         m = vertical ? Clamp(m + rest, s(g.minHeight), s(g.maxHeight))
                      : Clamp(m + rest, s(g.minWidth), s(g.maxWidth));
     }
-    int cursor = vertical ? inner.top : inner.left;
+    int content = gap * static_cast<int>(flow.size() - 1);
+    for (std::size_t i = 0; i < flow.size(); ++i) {
+        Rect pad = s(flow[i]->GetGeometry().padding);
+        content += main[i] + (vertical ? pad.top + pad.bottom : pad.left + pad.right);
+    }
+    Size view{inner.Width(), inner.Height()};
+    box.SetScrollExtent(vertical ? Size{0, content} : Size{content, 0}, view, s.dpi);
+    int offset = scrolls ? (vertical ? box.GetScrollPos().cy : box.GetScrollPos().cx) : 0;
+    int cursor = (vertical ? inner.top : inner.left) - offset;
     for (std::size_t i = 0; i < flow.size(); ++i) {
         const Geometry& g = flow[i]->GetGeometry();
         Rect pad = s(g.padding);
@@ -136,12 +149,53 @@ void Stack(CContainerUI& box, const Rect& inner, const Scaler& s, int only) {
     }
 }
 
+// List rows: stacked at their item heights under the scroll position. Only the rows in view
+// have their insides laid out, so a long list costs little more than a short one.
+void PlaceRows(CListBaseUI& list, const Rect& inner, const Scaler& s) {
+    int gap = s(list.GetChildPadding());
+    int total = 0;
+    int count = list.GetCount();
+    std::vector<int> heights(static_cast<std::size_t>(count), -1);
+    for (int i = 0; i < count; ++i) {
+        CControlUI* row = list.GetItemAt(i);
+        if (!row->IsVisibleFlag()) continue;
+        if (row->GetGeometry().floating) {
+            PlaceFloat(*row, inner, s);
+            continue;
+        }
+        int height = list.GetItemHeight(i);
+        int h = s(height > 0 ? height : CListBaseUI::kDefaultItemHeight);
+        heights[static_cast<std::size_t>(i)] = h;
+        if (total > 0) total += gap;
+        total += h;
+    }
+    list.SetScrollExtent(Size{0, total}, Size{inner.Width(), inner.Height()}, s.dpi);
+    int y = inner.top - list.GetScrollPos().cy;
+    for (int i = 0; i < count; ++i) {
+        int h = heights[static_cast<std::size_t>(i)];
+        if (h < 0) continue;
+        CControlUI* row = list.GetItemAt(i);
+        Rect r{inner.left, y, inner.right, y + h};
+        if (r.bottom > inner.top && r.top < inner.bottom) {
+            Place(*row, r, s);
+        } else {
+            row->SetPos(r);
+        }
+        y += h + gap;
+    }
+}
+
 void Place(CControlUI& control, const Rect& rect, const Scaler& s) {
     control.SetPos(rect);
     auto* box = dynamic_cast<CContainerUI*>(&control);
     if (box == nullptr) return;
     Rect inner = Deflate(rect, s(box->GetInset()));
-    if (auto* tab = dynamic_cast<CTabLayoutUI*>(box)) {
+    auto* list = dynamic_cast<CListBaseUI*>(box);
+    if (list != nullptr && !list->IsClass("Combo")) {
+        PlaceRows(*list, inner, s);
+    } else if (list != nullptr) {
+        return;  // a combo's items show in its drop-down
+    } else if (auto* tab = dynamic_cast<CTabLayoutUI*>(box)) {
         Stack(*box, inner, s, tab->GetCurSel());
     } else if (box->IsClass("VerticalLayout")) {
         Flow(*box, inner, true, s);

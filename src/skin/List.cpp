@@ -48,8 +48,8 @@ bool CListContainerElementUI::IsClass(std::string_view c) const {
 
 // ---- CListBaseUI ----
 
-void CListBaseUI::Reindex() {
-    for (int i = 0; i < GetCount(); ++i) {
+void CListBaseUI::Reindex(int from) {
+    for (int i = std::max(from, 0); i < GetCount(); ++i) {
         if (IListItemUI* item = AsItem(GetItemAt(i))) item->SetIndex(i);
     }
 }
@@ -59,13 +59,14 @@ CControlUI* CListBaseUI::Add(std::unique_ptr<CControlUI> control) {
 }
 
 CControlUI* CListBaseUI::AddAt(std::unique_ptr<CControlUI> control, int index) {
-    CControlUI* added = CContainerUI::AddAt(std::move(control), index);
+    int at = std::clamp(index, 0, GetCount());
+    CControlUI* added = CContainerUI::AddAt(std::move(control), at);
     if (added == nullptr) return nullptr;
     IListItemUI* item = AsItem(added);
     if (item != nullptr) item->SetOwner(this);
-    int at = GetItemIndex(added);
     if (curSel_ >= 0 && at <= curSel_) ++curSel_;
-    Reindex();
+    // Only the rows from the new one on move; an append renumbers nothing else.
+    Reindex(at);
     if (item != nullptr && item->TakeSelectionRequest()) SelectItem(at, false, false);
     return added;
 }
@@ -125,6 +126,76 @@ bool CListBaseUI::UserSelect(int index) {
     SetFocus();
     SendItemClick(index);
     return SelectItem(index, false, true);
+}
+
+int CListBaseUI::NeighbourItem(int step) const {
+    auto usable = [&](int i) {
+        const CControlUI* c = GetItemAt(i);
+        return c != nullptr && c->IsVisibleFlag() && c->IsEnabledFlag() &&
+               dynamic_cast<const IListItemUI*>(c) != nullptr;
+    };
+    int count = GetCount();
+    int direction = step < 0 ? -1 : 1;
+    int found = -1;
+    // From the selection (or before the first item), walk |step| usable items, stopping at ends.
+    int i = curSel_ >= 0 ? curSel_ : (direction > 0 ? -1 : count);
+    for (int left = std::abs(step); left > 0;) {
+        i += direction;
+        if (i < 0 || i >= count) break;
+        if (usable(i)) {
+            found = i;
+            --left;
+        }
+    }
+    return found;
+}
+
+void CListBaseUI::DoEvent(TEventUI& event) {
+    if (event.Type == UIEvent::KeyDown) {
+        int step = 0;
+        if (event.key == vk::kDown) step = 1;
+        if (event.key == vk::kUp) step = -1;
+        if (event.key == vk::kHome) step = -GetCount();
+        if (event.key == vk::kEnd) step = GetCount();
+        if (step != 0) {
+            int next = NeighbourItem(step);
+            if (next >= 0 && next != curSel_ && UserSelect(next)) EnsureVisible(next);
+            return;
+        }
+    }
+    CVerticalLayoutUI::DoEvent(event);
+}
+
+bool CListBaseUI::EnsureVisible(int index) {
+    CControlUI* target = GetItemAt(index);
+    if (target == nullptr || !target->IsVisibleFlag()) return false;
+    int dpi = Dpi();
+    int gap = GetChildPadding() * dpi / 96;
+    int top = 0;
+    int total = 0;
+    int bottom = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* row = GetItemAt(i);
+        if (!row->IsVisibleFlag() || row->GetGeometry().floating) continue;
+        int height = GetItemHeight(i);
+        int h = (height > 0 ? height : kDefaultItemHeight) * dpi / 96;
+        if (total > 0) total += gap;
+        if (i == index) {
+            top = total;
+            bottom = total + h;
+        }
+        total += h;
+    }
+    Rect view = GetViewRect();
+    SetScrollExtent(Size{0, total}, Size{view.Width(), view.Height()}, dpi);
+    Size pos = GetScrollPos();
+    if (top < pos.cy) {
+        pos.cy = top;
+    } else if (bottom > pos.cy + view.Height()) {
+        pos.cy = std::min(top, bottom - view.Height());
+    }
+    SetScrollPos(pos);
+    return true;
 }
 
 IListItemUI* CListBaseUI::AddItem(std::string text, std::string userData, int height) {
@@ -200,6 +271,10 @@ bool CListBaseUI::SetAttribute(std::string_view name, std::string_view value) {
 
 // ---- CListUI ----
 
+CListUI::CListUI() {
+    EnableScrollBar(true, false);
+}
+
 std::string_view CListUI::GetClass() const {
     return "List";
 }
@@ -229,6 +304,19 @@ void CComboUI::UserDrop(bool dropped) {
     if (dropped && !AcceptsUserInput()) return;
     dropped_ = dropped;
     Invalidate();
+}
+
+void CComboUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+        case UIEvent::ButtonDown:
+        case UIEvent::DoubleClick:
+            return;
+        case UIEvent::ButtonUp:
+            if (GetPos().Contains(event.ptMouse) && UserClick()) UserDrop(true);
+            return;
+        default:
+            CListBaseUI::DoEvent(event);
+    }
 }
 
 bool CComboUI::SetAttribute(std::string_view name, std::string_view value) {

@@ -11,6 +11,7 @@
 
 #include "skin/Containers.h"
 #include "skin/Labels.h"
+#include "skin/Notify.h"
 
 namespace korvan::skin {
 
@@ -70,8 +71,12 @@ void ApplySelectedAttribute(const IListItemUI& item, std::string_view value, boo
 template <typename Base>
 class CListElementUI : public Base, public IListItemUI {
   public:
-    // A click on an item focuses its list, not the item.
-    CListElementUI() { this->SetKeyboardEnabled(false); }
+    // A click on an item focuses its list, not the item; a right click anywhere on the row
+    // asks for the row's menu.
+    CListElementUI() {
+        this->SetKeyboardEnabled(false);
+        this->SetContextMenuUsed(true);
+    }
 
     int GetIndex() const override { return index_; }
     void SetIndex(int index) override { index_ = index; }
@@ -94,6 +99,22 @@ class CListElementUI : public Base, public IListItemUI {
         if (name != "selected") return Base::SetAttribute(name, value);
         detail::ApplySelectedAttribute(*this, value, selectionRequested_);
         return true;
+    }
+    // A press and release anywhere on the row (its labels included) chooses it; a double click
+    // also sends "itemactivate".
+    void DoEvent(TEventUI& event) override {
+        switch (event.Type) {
+            case UIEvent::ButtonDown:
+                return;
+            case UIEvent::DoubleClick:
+                if (this->AcceptsUserInput()) this->Notify(notify::kItemActivate, index_);
+                return;
+            case UIEvent::ButtonUp:
+                if (this->GetPos().Contains(event.ptMouse)) this->UserClick();
+                return;
+            default:
+                Base::DoEvent(event);
+        }
     }
 
   private:
@@ -119,6 +140,8 @@ class CListContainerElementUI : public CListElementUI<CHorizontalLayoutUI> {
 // Children that are not items are kept but never selected.
 class CListBaseUI : public CVerticalLayoutUI, public IListOwnerUI {
   public:
+    // Rows without a height of their own or the list's, 96-DPI pixels.
+    static constexpr int kDefaultItemHeight = 28;
     const ListInfo& GetListInfo() const override { return info_; }
     int GetCurSel() const override { return curSel_; }
     bool SelectItem(int index, bool takeFocus = false, bool triggerEvent = true) override;
@@ -136,12 +159,22 @@ class CListBaseUI : public CVerticalLayoutUI, public IListOwnerUI {
     CControlUI* Add(std::unique_ptr<CControlUI> control) override;
     void RemoveAll() override;
     bool SetAttribute(std::string_view name, std::string_view value) override;
+    bool IsFocusable() const override { return true; }
+    // Up/Down/Home/End choose the neighbouring shown and enabled item, as a click would.
+    void DoEvent(TEventUI& event) override;
+    // The index of the shown, enabled item `step` places from the selection (clamped at the
+    // ends; -1 when there is none).
+    int NeighbourItem(int step) const;
+    // Scrolls the least so that the item at `index` is in view (from the item heights, so it
+    // works before the next layout).
+    bool EnsureVisible(int index);
+    using CContainerUI::EnsureVisible;
 
   protected:
     void OnChildRemoved(CControlUI* control, int index) override;
     void AfterChildrenRemoved() override;
     virtual void SendItemClick(int /*index*/) {}
-    void Reindex();
+    void Reindex(int from = 0);
 
   private:
     ListInfo info_;
@@ -151,6 +184,7 @@ class CListBaseUI : public CVerticalLayoutUI, public IListOwnerUI {
 
 class CListUI : public CListBaseUI {
   public:
+    CListUI();
     std::string_view GetClass() const override;
     bool IsClass(std::string_view className) const override;
 
@@ -167,6 +201,8 @@ class CComboUI : public CListBaseUI {
     bool IsDropped() const { return dropped_; }
     // The user opened or closed the drop-down.
     void UserDrop(bool dropped);
+    // A click opens the drop-down; its items are not separate targets.
+    void DoEvent(TEventUI& event) override;
     bool SetAttribute(std::string_view name, std::string_view value) override;
 
   private:

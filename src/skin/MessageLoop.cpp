@@ -206,12 +206,21 @@ void MessageLoopCore::ResetQuit() {
 
 std::size_t MessageLoopCore::RunDue() {
     std::size_t ran = 0;
-    std::deque<Task> batch;
+    std::size_t batch = 0;
     {
         std::lock_guard lock(mutex_);
-        batch.swap(posted_);
+        batch = posted_.size();
     }
-    for (auto& task : batch) {
+    // Work posted meanwhile waits for the next round; work taken by a nested loop is not
+    // waited for twice.
+    for (std::size_t i = 0; i < batch; ++i) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (posted_.empty()) break;
+            task = std::move(posted_.front());
+            posted_.pop_front();
+        }
         task.run();
         ++ran;
     }

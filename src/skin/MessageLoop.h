@@ -107,7 +107,8 @@ class MessageLoopCore : public IMessageLoop {
     void BindToCurrentThread();
 
     // One round: the work posted before the call, in order, then each timer due by now once, in
-    // order of due time. Returns how many items ran. UI thread.
+    // order of due time. Returns how many items ran. UI thread. Tasks leave the queue one at a
+    // time, so a nested loop started by one task (a modal window) runs the rest of the batch.
     std::size_t RunDue();
     // The tick of the earliest timer, if any.
     std::optional<std::uint64_t> NextDue() const;

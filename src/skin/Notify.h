@@ -22,6 +22,7 @@ inline constexpr std::string_view kClick = "click";
 inline constexpr std::string_view kSelectChanged = "selectchanged";
 inline constexpr std::string_view kItemSelect = "itemselect";
 inline constexpr std::string_view kItemClick = "itemclick";
+inline constexpr std::string_view kItemActivate = "itemactivate";
 inline constexpr std::string_view kValueChanged = "valuechanged";
 inline constexpr std::string_view kMoveValueChanged = "movevaluechanged";
 inline constexpr std::string_view kTextChanged = "textchanged";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/DebugLog.h"
 #include "skin/Layout.h"
@@ -125,32 +126,12 @@ void CPaintManagerUI::InitControls(CControlUI* control, CControlUI* /*parent*/) 
         c.manager_ = this;
         if (controls_.insert(&c).second) {
             added.push_back(&c);
-            if (!c.GetName().empty()) names_[c.GetName()].push_back(&c);
+            if (!c.GetName().empty()) AddName(&c);
         }
         return false;
     });
-    // Keep each name's list in tree order, so the first in the tree is found first. Only names
-    // that occur more than once need the (whole-tree) ordering.
-    bool shared = std::any_of(added.begin(), added.end(), [&](CControlUI* c) {
-        return !c->GetName().empty() && names_[c->GetName()].size() > 1;
-    });
-    if (shared && root_) {
-        std::unordered_map<const CControlUI*, std::size_t> order;
-        std::size_t n = 0;
-        root_->FindControl([&](CControlUI& c) {
-            order[&c] = n++;
-            return false;
-        });
-        for (CControlUI* c : added) {
-            if (c->GetName().empty()) continue;
-            auto& list = names_[c->GetName()];
-            std::sort(list.begin(), list.end(), [&](CControlUI* a, CControlUI* b) {
-                auto ia = order.find(a), ib = order.find(b);
-                std::size_t oa = ia == order.end() ? SIZE_MAX : ia->second;
-                std::size_t ob = ib == order.end() ? SIZE_MAX : ib->second;
-                return oa < ob;
-            });
-        }
+    for (CControlUI* c : added) {
+        if (!std::exchange(c->inited_, true)) c->DoInit();
     }
     for (CControlUI* c : added) ReportChange(*c, ControlChange::Added);
 }
@@ -160,13 +141,7 @@ void CPaintManagerUI::ForgetControl(CControlUI* control) {
     for (IControlObserver* observer : std::vector(observers_)) {
         observer->OnControlChanged(*control, ControlChange::Removed);
     }
-    if (!control->GetName().empty()) {
-        auto it = names_.find(control->GetName());
-        if (it != names_.end()) {
-            RemoveItem(it->second, control);
-            if (it->second.empty()) names_.erase(it);
-        }
-    }
+    if (!control->GetName().empty()) RemoveName(control, control->GetName());
     if (focus_ == control) focus_ = nullptr;
     KillTimer(control);
 }
@@ -189,8 +164,42 @@ bool CPaintManagerUI::IsInTree(const CControlUI* control) const {
 
 CControlUI* CPaintManagerUI::FindControl(std::string_view name) const {
     auto it = names_.find(std::string(name));
-    if (it == names_.end() || it->second.empty()) return nullptr;
-    return it->second.front();
+    if (it == names_.end() || it->second.controls.empty()) return nullptr;
+    NameEntry& entry = it->second;
+    if (!entry.ordered && root_) {
+        std::unordered_map<const CControlUI*, std::size_t> order;
+        std::size_t n = 0;
+        root_->FindControl([&](CControlUI& c) {
+            if (c.GetName() == name) order[&c] = n;
+            ++n;
+            return false;
+        });
+        std::stable_sort(entry.controls.begin(), entry.controls.end(),
+                         [&](CControlUI* a, CControlUI* b) {
+                             auto ia = order.find(a), ib = order.find(b);
+                             std::size_t oa = ia == order.end() ? SIZE_MAX : ia->second;
+                             std::size_t ob = ib == order.end() ? SIZE_MAX : ib->second;
+                             return oa < ob;
+                         });
+        entry.ordered = true;
+    }
+    return entry.controls.front();
+}
+
+void CPaintManagerUI::AddName(CControlUI* control) {
+    NameEntry& entry = names_[control->GetName()];
+    entry.controls.push_back(control);
+    if (entry.controls.size() > 1) entry.ordered = false;
+}
+
+void CPaintManagerUI::RemoveName(CControlUI* control, const std::string& name) {
+    auto it = names_.find(name);
+    if (it == names_.end()) return;
+    auto& list = it->second.controls;
+    // Subtrees mostly leave from the back (lists emptied, rows removed last first).
+    auto found = std::find(list.rbegin(), list.rend(), control);
+    if (found != list.rend()) list.erase(std::next(found).base());
+    if (list.empty()) names_.erase(it);
 }
 
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, std::string_view name) const {
@@ -220,26 +229,8 @@ std::vector<CControlUI*> CPaintManagerUI::FindSubControlsByClass(CControlUI* par
 
 void CPaintManagerUI::RenameControl(CControlUI* control, std::string_view oldName) {
     if (!controls_.contains(control)) return;
-    if (!oldName.empty()) {
-        auto it = names_.find(std::string(oldName));
-        if (it != names_.end()) {
-            RemoveItem(it->second, control);
-            if (it->second.empty()) names_.erase(it);
-        }
-    }
-    if (control->GetName().empty()) return;
-    auto& list = names_[control->GetName()];
-    list.push_back(control);
-    if (list.size() > 1 && root_) {
-        std::unordered_map<const CControlUI*, std::size_t> order;
-        std::size_t n = 0;
-        root_->FindControl([&](CControlUI& c) {
-            order[&c] = n++;
-            return false;
-        });
-        std::sort(list.begin(), list.end(),
-                  [&](CControlUI* a, CControlUI* b) { return order[a] < order[b]; });
-    }
+    if (!oldName.empty()) RemoveName(control, std::string(oldName));
+    if (!control->GetName().empty()) AddName(control);
 }
 
 // ---- notifications ----
@@ -329,8 +320,14 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
 
 // ---- focus ----
 
-void CPaintManagerUI::SetFocus(CControlUI* control) {
-    if (control == focus_) return;
+void CPaintManagerUI::SetFocus(CControlUI* control, bool byKeyboard) {
+    if (control == focus_) {
+        if (focusVisible_ != byKeyboard && focus_ != nullptr) {
+            focusVisible_ = byKeyboard;
+            focus_->Invalidate();
+        }
+        return;
+    }
     if (control != nullptr &&
         (!IsInTree(control) || !control->IsVisible() || !control->IsEnabled())) {
         return;
@@ -343,6 +340,7 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         old->DoEvent(event);
         if (IsInTree(old)) SendNotify(old, notify::kKillFocus);
     }
+    focusVisible_ = byKeyboard;
     if (control != nullptr && IsInTree(control)) {
         focus_ = control;
         TEventUI event;
@@ -350,6 +348,44 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
         event.pSender = control;
         control->DoEvent(event);
         if (IsInTree(control)) SendNotify(control, notify::kSetFocus);
+    }
+}
+
+CControlUI* CPaintManagerUI::NextFocusable(bool forward) const {
+    if (!root_) return nullptr;
+    std::vector<CControlUI*> order;
+    root_->FindControl([&](CControlUI& c) {
+        if (&c == focus_ || (c.IsFocusable() && c.IsKeyboardEnabled() && c.AcceptsUserInput())) {
+            order.push_back(&c);
+        }
+        return false;
+    });
+    if (order.empty()) return nullptr;
+    auto at = std::find(order.begin(), order.end(), focus_);
+    if (at == order.end()) return forward ? order.front() : order.back();
+    if (order.size() == 1) return focus_->IsFocusable() ? focus_ : nullptr;
+    std::size_t i = static_cast<std::size_t>(at - order.begin());
+    std::size_t n = order.size();
+    return order[forward ? (i + 1) % n : (i + n - 1) % n];
+}
+
+CControlUI* CPaintManagerUI::MoveFocus(bool forward) {
+    CControlUI* next = NextFocusable(forward);
+    if (next != nullptr) SetFocus(next, true);
+    return next;
+}
+
+void CPaintManagerUI::OnUnhandledEvent(TEventUI& event) {
+    if (event.Type == UIEvent::KeyDown && event.key == vk::kTab &&
+        (event.keyState & (keystate::kControl | keystate::kAlt)) == 0) {
+        MoveFocus((event.keyState & keystate::kShift) == 0);
+    } else if (event.Type == UIEvent::ContextMenu && event.pSender != nullptr &&
+               IsInTree(event.pSender)) {
+        TNotifyUI msg;
+        msg.sType = std::string(notify::kMenu);
+        msg.pSender = event.pSender;
+        msg.ptMouse = event.ptMouse;
+        SendNotify(msg);
     }
 }
 
@@ -374,13 +410,17 @@ bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapseMs) {
 bool CPaintManagerUI::SetTimerHere(CControlUI* control, UINT id, UINT elapseMs) {
     IMessageLoop* loop = GetMessageLoop();
     if (loop == nullptr || !IsInTree(control)) return false;
+    auto running = std::find_if(timers_.begin(), timers_.end(), [&](const TimerEntry& t) {
+        return t.control == control && t.id == id;
+    });
+    if (running != timers_.end() && running->elapseMs == elapseMs) return true;
     KillTimerHere(control, id);
     std::weak_ptr<CPaintManagerUI*> weak = self_;
     TimerId timer = loop->SetTimer(elapseMs, [weak, control, id] {
         auto self = weak.lock();
         if (self && *self != nullptr) (*self)->FireTimer(control, id);
     });
-    timers_.push_back({control, id, timer});
+    timers_.push_back({control, id, elapseMs, timer});
     return true;
 }
 
@@ -459,24 +499,20 @@ const FontInfo* CPaintManagerUI::GetDefaultFont() const {
     return CResourceManager::GetInstance().Fonts().Default();
 }
 
-void CPaintManagerUI::AddStyle(std::string name, std::string attributeList) {
-    if (!name.empty()) styles_[std::move(name)] = std::move(attributeList);
+std::optional<std::string> CPaintManagerUI::FindStyle(const CPaintManagerUI* window,
+                                                      std::string_view name) {
+    if (window != nullptr) {
+        if (auto own = window->styles_.GetStyle(name)) return own;
+    }
+    return CResourceManager::GetInstance().GetStyle(name);
 }
 
-std::optional<std::string> CPaintManagerUI::GetStyle(std::string_view name) const {
-    auto it = styles_.find(name);
-    if (it == styles_.end()) return std::nullopt;
-    return it->second;
-}
-
-void CPaintManagerUI::AddClassDefault(std::string className, std::string attributeList) {
-    if (!className.empty()) classDefaults_[std::move(className)] = std::move(attributeList);
-}
-
-std::optional<std::string> CPaintManagerUI::GetClassDefault(std::string_view className) const {
-    auto it = classDefaults_.find(className);
-    if (it == classDefaults_.end()) return std::nullopt;
-    return it->second;
+std::optional<std::string> CPaintManagerUI::FindClassDefault(const CPaintManagerUI* window,
+                                                             std::string_view className) {
+    if (window != nullptr) {
+        if (auto own = window->styles_.GetClassDefault(className)) return own;
+    }
+    return CResourceManager::GetInstance().GetClassDefault(className);
 }
 
 // ---- observers and layout ----

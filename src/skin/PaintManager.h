@@ -113,11 +113,26 @@ class CPaintManagerUI {
     // ---- focus ----
     CControlUI* GetFocus() const { return focus_; }
     // Moves the focus: "killfocus" from the old control, then "setfocus" from the new one.
-    void SetFocus(CControlUI* control);
+    // `byKeyboard` says the user moved it with the keyboard: only such a focus is shown (a focus
+    // ring) and acts on Enter and Space, so a clicked button does not repeat on Enter unseen.
+    void SetFocus(CControlUI* control, bool byKeyboard = false);
+    bool IsFocusVisible() const { return focus_ != nullptr && focusVisible_; }
+    // Tab order: the next (or previous) focusable control in layout order, wrapping; null when
+    // there is none. MoveFocus focuses it as the keyboard does.
+    CControlUI* NextFocusable(bool forward) const;
+    CControlUI* MoveFocus(bool forward);
+
+    // ---- input the controls left alone ----
+    // Tab and Shift+Tab move the focus; a right click nobody took reports "menu" for the
+    // clicked control.
+    void OnUnhandledEvent(TEventUI& event);
 
     // ---- timers ----
-    // Starts (or restarts) timer `id` of the control; each period the control receives a Timer
-    // event (by default a "timer" notification with wParam = id).
+    // Starts timer `id` of the control; each period the control receives a Timer event (by
+    // default a "timer" notification with wParam = id). Arming a timer that already runs with
+    // the same period leaves it alone, keeping its phase: a burst of re-arms (a refresh asked for
+    // on every device event) fires once per period instead of being postponed until the burst
+    // ends. A different period restarts it with the new period.
     bool SetTimer(CControlUI* control, UINT id, UINT elapseMs);
     bool KillTimer(CControlUI* control, UINT id);
     void KillTimer(CControlUI* control);
@@ -136,10 +151,26 @@ class CPaintManagerUI {
     // Own font first, then the shared one; null when neither has it.
     const FontInfo* GetFont(int id) const;
     const FontInfo* GetDefaultFont() const;
-    void AddStyle(std::string name, std::string attributeList);
-    std::optional<std::string> GetStyle(std::string_view name) const;
-    void AddClassDefault(std::string className, std::string attributeList);
-    std::optional<std::string> GetClassDefault(std::string_view className) const;
+    StyleTable& Styles() { return styles_; }
+    const StyleTable& Styles() const { return styles_; }
+    void AddStyle(std::string name, std::string attributeList) {
+        styles_.AddStyle(std::move(name), std::move(attributeList));
+    }
+    std::optional<std::string> GetStyle(std::string_view name) const {
+        return styles_.GetStyle(name);
+    }
+    void AddClassDefault(std::string className, std::string attributeList) {
+        styles_.AddClassDefault(std::move(className), std::move(attributeList));
+    }
+    std::optional<std::string> GetClassDefault(std::string_view className) const {
+        return styles_.GetClassDefault(className);
+    }
+    // The window's own style (or class default) of that name, else the shared one; `window`
+    // may be null (a tree without a window yet).
+    static std::optional<std::string> FindStyle(const CPaintManagerUI* window,
+                                                std::string_view name);
+    static std::optional<std::string> FindClassDefault(const CPaintManagerUI* window,
+                                                       std::string_view className);
 
     // ---- observers and layout ----
     void AddObserver(IControlObserver* observer);
@@ -154,6 +185,7 @@ class CPaintManagerUI {
     struct TimerEntry {
         CControlUI* control;
         UINT id;
+        UINT elapseMs;
         TimerId loopTimer;
     };
     void FireTimer(CControlUI* control, UINT id);
@@ -166,18 +198,26 @@ class CPaintManagerUI {
     Size initSize_;
     Size clientSize_;
     std::unique_ptr<CControlUI> root_;
-    std::unordered_map<std::string, std::vector<CControlUI*>> names_;
+    // Controls of each name; a name held by several is put in tree order when looked up, so
+    // registering a name costs the same however many controls share it.
+    struct NameEntry {
+        std::vector<CControlUI*> controls;
+        bool ordered = true;
+    };
+    void AddName(CControlUI* control);
+    void RemoveName(CControlUI* control, const std::string& name);
+    mutable std::unordered_map<std::string, NameEntry> names_;
     std::unordered_set<const CControlUI*> controls_;
     std::vector<INotifyUI*> notifiers_;
     std::vector<IMessageFilterUI*> preFilters_;
     std::vector<IMessageFilterUI*> filters_;
     std::vector<IControlObserver*> observers_;
     CControlUI* focus_ = nullptr;
+    bool focusVisible_ = false;
     std::vector<TimerEntry> timers_;
     int dpi_ = 96;
     FontTable fonts_;
-    std::map<std::string, std::string, std::less<>> styles_;
-    std::map<std::string, std::string, std::less<>> classDefaults_;
+    StyleTable styles_;
     // Lets work posted to the loop find out whether this manager still exists.
     std::shared_ptr<CPaintManagerUI*> self_;
 };

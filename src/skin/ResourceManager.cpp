@@ -23,6 +23,59 @@ void FontTable::Add(const FontInfo& font, bool isDefault) {
     if (font.id >= 0) fonts_[font.id] = font;
 }
 
+bool FontTable::AddElement(const XmlNode& node) {
+    FontInfo font;
+    font.id = ParseInt(node.AttributeOr("id", "-1")).value_or(-1);
+    font.face = node.AttributeOr("name", "");
+    font.size = ParseInt(node.AttributeOr("size", "12")).value_or(12);
+    font.bold = ParseBool(node.AttributeOr("bold", "false")).value_or(false);
+    font.underline = ParseBool(node.AttributeOr("underline", "false")).value_or(false);
+    font.italic = ParseBool(node.AttributeOr("italic", "false")).value_or(false);
+    bool isDefault = ParseBool(node.AttributeOr("default", "false")).value_or(false);
+    if (font.id < 0 && !isDefault) {
+        Log("skin: font '" + font.face + "' without id (and not the default) ignored");
+        return false;
+    }
+    Add(font, isDefault);
+    return true;
+}
+
+void StyleTable::AddStyle(std::string name, std::string attributeList) {
+    if (!name.empty()) styles_[std::move(name)] = std::move(attributeList);
+}
+
+std::optional<std::string> StyleTable::GetStyle(std::string_view name) const {
+    auto it = styles_.find(name);
+    if (it == styles_.end()) return std::nullopt;
+    return it->second;
+}
+
+void StyleTable::AddClassDefault(std::string className, std::string attributeList) {
+    if (!className.empty()) classDefaults_[std::move(className)] = std::move(attributeList);
+}
+
+std::optional<std::string> StyleTable::GetClassDefault(std::string_view className) const {
+    auto it = classDefaults_.find(className);
+    if (it == classDefaults_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool StyleTable::AddElement(const XmlNode& node) {
+    if (node.name == "Style") {
+        AddStyle(node.AttributeOr("name", ""), node.AttributeOr("value", ""));
+    } else if (node.name == "Default") {
+        AddClassDefault(node.AttributeOr("name", ""), node.AttributeOr("value", ""));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void StyleTable::Clear() {
+    styles_.clear();
+    classDefaults_.clear();
+}
+
 void FontTable::Clear() {
     fonts_.clear();
     default_.reset();
@@ -41,8 +94,7 @@ CResourceManager& CResourceManager::GetInstance() {
 void CResourceManager::Reset() {
     resourcePath_.clear();
     fonts_.Clear();
-    styles_.clear();
-    classDefaults_.clear();
+    styles_.Clear();
     images_.clear();
     userImages_.clear();
     languageFiles_.clear();
@@ -114,23 +166,9 @@ bool CResourceManager::LoadResourceXml(std::string_view xml) {
     for (const auto& node : parsed.root->children) {
         const std::string& kind = node->name;
         if (kind == "Font") {
-            FontInfo font;
-            font.id = ParseInt(node->AttributeOr("id", "-1")).value_or(-1);
-            font.face = node->AttributeOr("name", "");
-            font.size = ParseInt(node->AttributeOr("size", "12")).value_or(12);
-            font.bold = ParseBool(node->AttributeOr("bold", "false")).value_or(false);
-            font.underline = ParseBool(node->AttributeOr("underline", "false")).value_or(false);
-            font.italic = ParseBool(node->AttributeOr("italic", "false")).value_or(false);
-            bool isDefault = ParseBool(node->AttributeOr("default", "false")).value_or(false);
-            if (font.id < 0 && !isDefault) {
-                Log("skin: font without id in resource description ignored");
-                continue;
-            }
-            fonts_.Add(font, isDefault);
-        } else if (kind == "Style") {
-            AddStyle(node->AttributeOr("name", ""), node->AttributeOr("value", ""));
-        } else if (kind == "Default") {
-            AddClassDefault(node->AttributeOr("name", ""), node->AttributeOr("value", ""));
+            fonts_.AddElement(*node);
+        } else if (styles_.AddElement(*node)) {
+            continue;
         } else if (kind == "Image") {
             AddImage(node->AttributeOr("name", ""), node->AttributeOr("file", ""));
         } else if (kind == "Language") {
@@ -140,26 +178,6 @@ bool CResourceManager::LoadResourceXml(std::string_view xml) {
         }
     }
     return true;
-}
-
-void CResourceManager::AddStyle(std::string name, std::string attributeList) {
-    if (!name.empty()) styles_[std::move(name)] = std::move(attributeList);
-}
-
-std::optional<std::string> CResourceManager::GetStyle(std::string_view name) const {
-    auto it = styles_.find(name);
-    if (it == styles_.end()) return std::nullopt;
-    return it->second;
-}
-
-void CResourceManager::AddClassDefault(std::string className, std::string attributeList) {
-    if (!className.empty()) classDefaults_[std::move(className)] = std::move(attributeList);
-}
-
-std::optional<std::string> CResourceManager::GetClassDefault(std::string_view className) const {
-    auto it = classDefaults_.find(className);
-    if (it == classDefaults_.end()) return std::nullopt;
-    return it->second;
 }
 
 void CResourceManager::AddImage(std::string name, std::string file) {

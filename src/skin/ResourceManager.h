@@ -38,11 +38,16 @@ struct FontInfo {
     friend bool operator==(const FontInfo&, const FontInfo&) = default;
 };
 
+struct XmlNode;
+
 // A font table: by id, plus a default font. Used by the resource manager (shared fonts) and by
 // each paint manager (fonts of one window).
 class FontTable {
   public:
     void Add(const FontInfo& font, bool isDefault = false);
+    // Adds a <Font id name size bold underline italic default/> element (res.xml or a layout's
+    // <Window>). A font with neither an id nor default="true" names nothing: refused, logged.
+    bool AddElement(const XmlNode& font);
     void Clear();
     const FontInfo* Get(int id) const;
     const FontInfo* Default() const { return default_ ? &*default_ : nullptr; }
@@ -51,6 +56,23 @@ class FontTable {
   private:
     std::map<int, FontInfo> fonts_;
     std::optional<FontInfo> default_;
+};
+
+// Named attribute lists (<Style name value/>) and per-class defaults (<Default name value/>):
+// the shared ones of res.xml and each window's own.
+class StyleTable {
+  public:
+    void AddStyle(std::string name, std::string attributeList);
+    std::optional<std::string> GetStyle(std::string_view name) const;
+    void AddClassDefault(std::string className, std::string attributeList);
+    std::optional<std::string> GetClassDefault(std::string_view className) const;
+    // Adds a <Style> or <Default> element; false for any other element.
+    bool AddElement(const XmlNode& element);
+    void Clear();
+
+  private:
+    std::map<std::string, std::string, std::less<>> styles_;
+    std::map<std::string, std::string, std::less<>> classDefaults_;
 };
 
 class CResourceManager {
@@ -79,10 +101,20 @@ class CResourceManager {
     const FontTable& Fonts() const { return fonts_; }
 
     // ---- styles and class defaults ----
-    void AddStyle(std::string name, std::string attributeList);
-    std::optional<std::string> GetStyle(std::string_view name) const;
-    void AddClassDefault(std::string className, std::string attributeList);
-    std::optional<std::string> GetClassDefault(std::string_view className) const;
+    StyleTable& Styles() { return styles_; }
+    const StyleTable& Styles() const { return styles_; }
+    void AddStyle(std::string name, std::string attributeList) {
+        styles_.AddStyle(std::move(name), std::move(attributeList));
+    }
+    std::optional<std::string> GetStyle(std::string_view name) const {
+        return styles_.GetStyle(name);
+    }
+    void AddClassDefault(std::string className, std::string attributeList) {
+        styles_.AddClassDefault(std::move(className), std::move(attributeList));
+    }
+    std::optional<std::string> GetClassDefault(std::string_view className) const {
+        return styles_.GetClassDefault(className);
+    }
 
     // ---- images ----
     void AddImage(std::string name, std::string file);
@@ -110,8 +142,7 @@ class CResourceManager {
   private:
     std::filesystem::path resourcePath_;
     FontTable fonts_;
-    std::map<std::string, std::string, std::less<>> styles_;
-    std::map<std::string, std::string, std::less<>> classDefaults_;
+    StyleTable styles_;
     std::map<std::string, std::string, std::less<>> images_;
     std::map<std::string, std::filesystem::path, std::less<>> userImages_;
     std::map<std::string, std::string, std::less<>> languageFiles_;

@@ -38,6 +38,13 @@ class CSliderUI : public CProgressUI {
     bool IsClass(std::string_view className) const override;
 
     int GetChangeStep() const { return step_; }
+    // The thumb's rectangle for a value, and the value under a point of the track, at `dpi`
+    // ("thumbsize" in 96-DPI pixels; a square of the track's thickness by default).
+    Rect ThumbRect(int value, int dpi) const;
+    int ValueAt(Point point, int dpi) const;
+    bool IsFocusable() const override { return true; }
+    // Press, drag and release move the thumb; arrow keys step it.
+    void DoEvent(TEventUI& event) override;
     // The user moved the thumb to `value` (clamped): "movevaluechanged" when it changed.
     bool UserDragSlider(int value);
     // The user let go of the thumb: "valuechanged".
@@ -48,6 +55,7 @@ class CSliderUI : public CProgressUI {
 
   private:
     int step_ = 1;
+    Size thumbSize_;
     bool dragging_ = false;
 };
 

@@ -79,6 +79,31 @@ inline constexpr WPARAM kScClose = 0xF060;
 inline constexpr UINT kFirstRegistered = 0xC000;
 }  // namespace msg
 
+// Key codes carried by key events (the classic virtual-key numbering).
+namespace vk {
+inline constexpr UINT kBack = 0x08;
+inline constexpr UINT kTab = 0x09;
+inline constexpr UINT kReturn = 0x0D;
+inline constexpr UINT kEscape = 0x1B;
+inline constexpr UINT kSpace = 0x20;
+inline constexpr UINT kPrior = 0x21;
+inline constexpr UINT kNext = 0x22;
+inline constexpr UINT kEnd = 0x23;
+inline constexpr UINT kHome = 0x24;
+inline constexpr UINT kLeft = 0x25;
+inline constexpr UINT kUp = 0x26;
+inline constexpr UINT kRight = 0x27;
+inline constexpr UINT kDown = 0x28;
+inline constexpr UINT kDelete = 0x2E;
+}  // namespace vk
+
+// Modifier keys held during an input event.
+namespace keystate {
+inline constexpr unsigned kShift = 0x1;
+inline constexpr unsigned kControl = 0x2;
+inline constexpr unsigned kAlt = 0x4;
+}  // namespace keystate
+
 // Gives the process-wide number of a named message; the same name always gives the same number.
 // Thread-safe.
 UINT RegisterWindowMessage(std::string_view name);

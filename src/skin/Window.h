@@ -80,6 +80,14 @@ class CWindowWnd : public IMessageTarget {
     std::uint32_t GetStyle() const { return style_; }
     std::uint32_t GetExStyle() const { return exStyle_; }
     const Rect& GetRect() const { return rect_; }
+    // Window (client) coordinates to screen coordinates, e.g. to open a menu under a control.
+    Point ClientToScreen(Point client) const {
+        return {rect_.left + client.x, rect_.top + client.y};
+    }
+    Rect ClientToScreen(const Rect& client) const {
+        return Rect{rect_.left + client.left, rect_.top + client.top, rect_.left + client.right,
+                    rect_.top + client.bottom};
+    }
     // Moves and sizes; kMove/kSize reach HandleMessage.
     void SetRect(const Rect& rect);
     void ResizeClient(int cx, int cy);

@@ -68,6 +68,7 @@ TEST_F(DeviceHostTest, ARefusedInterfaceSaysSoInsteadOfNoDevice) {
     EXPECT_TRUE(host.HandleMessage(devicelink::kMsgInterfaceRefused, 0x320F5055, 0));
     EXPECT_EQ(pm.FindControl("nodevice_title")->GetTextKey(), "access_denied_title");
     EXPECT_EQ(pm.FindControl("nodevice_text")->GetTextKey(), "access_denied_text");
+    EXPECT_TRUE(pm.FindControl("nodevice_text")->IsTextKey());
     host.Stop();
 }
 

@@ -285,6 +285,77 @@ TEST_F(BuilderTest, FactoryAndCallbackCreateCustomElements) {
     EXPECT_EQ(callback.asked.front(), "VerticalLayout");  // the callback is asked first
 }
 
+TEST_F(BuilderTest, PaintingAttributesParseOnceAndMisspellingsAreLoggedOnce) {
+    platform::ScopedDebugCapture capture;
+    ASSERT_NE(Attach(R"(<VerticalLayout>
+        <Button name="a" hotbkcolor="#FF112233" selectedtextcolor="#FF445566" thumbcolor="#FF010101"
+                prompttext="enter" cursor="hand" hotbkcolr="#FF000000"/>
+        <Button name="b" hotbkcolr="#FF000000" disabledbordercolor="nonsense"/>
+      </VerticalLayout>)"),
+              nullptr);
+    CControlUI* a = pm.FindControl("a");
+    EXPECT_EQ(a->GetStateColor(ColorState::Hot, ColorPart::Bk), 0xFF112233u);
+    EXPECT_EQ(a->GetStateColor(ColorState::Selected, ColorPart::Text), 0xFF445566u);
+    EXPECT_EQ(a->GetPartColor(PartColor::Thumb), 0xFF010101u);
+    EXPECT_EQ(a->GetPromptText(), "enter");
+    EXPECT_EQ(a->GetCursor(), "hand");
+    EXPECT_FALSE(a->GetCustomAttribute("hotbkcolor"));
+    EXPECT_EQ(a->GetCustomAttribute("hotbkcolr"), "#FF000000");  // kept, and said once
+    EXPECT_EQ(capture.Count("unknown attribute 'hotbkcolr'"), 1u);
+    EXPECT_FALSE(pm.FindControl("b")->GetStateColor(ColorState::Disabled, ColorPart::Border));
+}
+
+TEST_F(BuilderTest, WindowsAndResourcesReadFontsAndStylesAlike) {
+    constexpr const char* kElements = R"(<Font name="Nameless" size="9"/>
+        <Font id="2" name="Two" size="13" bold="true"/>
+        <Font name="Base" size="11" default="true"/>
+        <Style name="dim" value="textcolor=&quot;#FF808080&quot;"/>
+        <Default name="Label" value="height=&quot;22&quot;"/>)";
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadResourceXml(std::string("<Resource>") +
+                                                                kElements + "</Resource>"));
+    ASSERT_NE(
+        Attach(std::string("<Window>") + kElements + "<Label name='l' style='dim'/></Window>"),
+        nullptr);
+    struct Case {
+        const char* where;
+        const FontTable& fonts;
+        const StyleTable& styles;
+    } cases[] = {{"res.xml", CResourceManager::GetInstance().Fonts(),
+                  CResourceManager::GetInstance().Styles()},
+                 {"window", pm.Fonts(), pm.Styles()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(c.fonts.Count(), 1u);  // the nameless font without an id names nothing
+        ASSERT_NE(c.fonts.Get(2), nullptr);
+        EXPECT_TRUE(c.fonts.Get(2)->bold);
+        ASSERT_NE(c.fonts.Default(), nullptr);
+        EXPECT_EQ(c.fonts.Default()->face, "Base");
+        EXPECT_TRUE(c.styles.GetStyle("dim"));
+        EXPECT_TRUE(c.styles.GetClassDefault("Label"));
+    }
+    EXPECT_EQ(pm.FindControl("l")->GetTextColor(), 0xFF808080u);
+    EXPECT_EQ(pm.FindControl("l")->GetFixedHeight(), 22);
+}
+
+TEST_F(BuilderTest, ACallbackLayoutHoldingItsOwnElementIsABuildError) {
+    // A custom element whose sub-layout contains the element again.
+    struct SelfContaining : IDialogBuilderCallback {
+        std::unique_ptr<CControlUI> CreateControl(std::string_view name) override {
+            if (name != "Selfish") return nullptr;
+            ++asked;
+            CDialogBuilder nested;
+            return nested.Create("<VerticalLayout><Selfish/></VerticalLayout>", this);
+        }
+        int asked = 0;
+    } callback;
+    platform::ScopedDebugCapture capture;
+    CDialogBuilder builder;
+    EXPECT_FALSE(builder.Create("<HorizontalLayout><Selfish/></HorizontalLayout>", &callback));
+    EXPECT_FALSE(builder.GetLastError().empty());
+    EXPECT_LE(callback.asked, CDialogBuilder::kMaxIncludeDepth + 1);
+    EXPECT_TRUE(capture.Contains("nested too deeply"));
+}
+
 TEST_F(BuilderTest, StylesAndClassDefaultsApplyBeforeOwnAttributes) {
     auto& resources = CResourceManager::GetInstance();
     ASSERT_TRUE(resources.LoadResourceXml(R"(<Resource>

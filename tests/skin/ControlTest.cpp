@@ -140,8 +140,14 @@ TEST_F(ControlTest, OptionGroupsAreExclusive) {
     b->UserClick();
     EXPECT_TRUE(b->IsSelected());
     EXPECT_FALSE(a->IsSelected());
+    // Only the chosen option reports; the one its group let go of is silent.
     EXPECT_THAT(recorder.Summary(), ElementsAre("killfocus:opt_a", "setfocus:opt_b", "click:opt_b",
-                                                "selectchanged:opt_a", "selectchanged:opt_b"));
+                                                "selectchanged:opt_b"));
+    recorder.heard.clear();
+    a->Selected(true);
+    EXPECT_THAT(recorder.Summary(), ElementsAre("selectchanged:opt_a"));
+    EXPECT_EQ(recorder.heard.back().wParam, 1u);
+    b->Selected(true, false);
     // Clicking the selected option of a group keeps it selected; by code, silently.
     recorder.heard.clear();
     b->UserClick();
@@ -154,6 +160,72 @@ TEST_F(ControlTest, OptionGroupsAreExclusive) {
     check->UserClick();
     check->UserClick();
     EXPECT_FALSE(check->GetCheck());
+}
+
+TEST_F(ControlTest, DisablingAContainerDisablesItsSubtree) {
+    auto* root = pm.GetRoot();
+    auto* btn = Find<CButtonUI>("btn");
+    auto* check = Find<CCheckBoxUI>("check");
+    check->SetEnabled(false);  // its own flag survives the container's
+    btn->SetFocus();
+    root->SetEnabled(false);
+    EXPECT_FALSE(btn->IsEnabled());
+    EXPECT_TRUE(btn->IsEnabledFlag());
+    EXPECT_EQ(pm.GetFocus(), nullptr);
+    EXPECT_FALSE(btn->UserClick());
+    EXPECT_FALSE(Find<CEditUI>("edit")->UserType("x"));
+    root->SetEnabled(true);
+    EXPECT_TRUE(btn->IsEnabled());
+    EXPECT_FALSE(check->IsEnabled());
+    EXPECT_TRUE(btn->UserClick());
+}
+
+TEST_F(ControlTest, SettingTheTextOfAFocusedEditKeepsTheCaret) {
+    auto* edit = Find<CEditUI>("num_edit");
+    edit->SetText("1234");
+    EXPECT_EQ(edit->GetCaret(), 4);
+    edit->SetFocus();
+    edit->SetSel(2, 2);
+    edit->SetText("123456");  // the program reformats while the user types
+    EXPECT_EQ(edit->GetCaret(), 2);
+    edit->SetText("1");
+    EXPECT_EQ(edit->GetCaret(), 1);
+    EXPECT_EQ(edit->GetText(), "1");
+}
+
+TEST_F(ControlTest, InitRunsOnceWhenTheControlEntersAWindow) {
+    struct Probe : CControlUI {
+        void DoInit() override { managers.push_back(GetManager()); }
+        std::vector<CPaintManagerUI*> managers;
+    };
+    auto owned = std::make_unique<Probe>();
+    Probe* probe = owned.get();
+    auto box = std::make_unique<CVerticalLayoutUI>();
+    box->Add(std::move(owned));
+    EXPECT_TRUE(probe->managers.empty());  // no window yet
+    auto* list = Find<CListUI>("list");
+    auto* moved = list->Add(std::move(box));
+    ASSERT_EQ(probe->managers.size(), 1u);
+    EXPECT_EQ(probe->managers[0], &pm);
+    list->Add(list->Detach(moved));
+    EXPECT_EQ(probe->managers.size(), 1u);
+}
+
+TEST_F(ControlTest, ArrowKeysStepOverHiddenAndDisabledItems) {
+    for (auto* items : {Find<CListBaseUI>("combo"), Find<CListBaseUI>("list")}) {
+        items->AddItem("three", "3");
+        items->GetItemAt(1)->SetVisible(false);
+        items->GetItemAt(2)->SetEnabled(false);
+        items->SelectItem(0, false, false);
+        struct Case {
+            UINT key;
+            int expected;
+        } steps[] = {{vk::kDown, 3}, {vk::kDown, 3}, {vk::kUp, 0}, {vk::kEnd, 3}, {vk::kHome, 0}};
+        for (const Case& c : steps) {
+            items->SendInput(UIEvent::KeyDown, {}, c.key);
+            EXPECT_EQ(items->GetCurSel(), c.expected) << items->GetName() << " key " << c.key;
+        }
+    }
 }
 
 TEST_F(ControlTest, ListsKeepItemsAndSelectionThroughChanges) {

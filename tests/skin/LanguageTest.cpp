@@ -7,7 +7,9 @@
 
 #include "SkinTestSupport.h"
 #include "platform/DebugLog.h"
+#include "skin/Edit.h"
 #include "skin/Labels.h"
+#include "skin/List.h"
 
 namespace korvan::skin {
 namespace {
@@ -64,10 +66,14 @@ TEST_F(LanguageTest, TextKeysShowTheirTranslationAndFollowAReload) {
     EXPECT_EQ(ok->GetTextKey(), "ok_text");
     EXPECT_EQ(ok->GetToolTip(), "确定");
     EXPECT_EQ(pm.FindControl("plain")->GetText(), "not a key");
-    // The probe: a key set as text reads back translated.
+    // The probe: a key set as a key reads back translated; plain text equal to a key does not.
     CControlUI* probe = pm.FindControl("text_test");
-    probe->SetText("keyboard_key_LCtrl");
+    probe->SetTextKey("keyboard_key_LCtrl");
     EXPECT_EQ(probe->GetText(), "左Ctrl");
+    EXPECT_TRUE(probe->IsTextKey());
+    CControlUI* plain = pm.FindControl("plain");
+    plain->SetText("ok_text");
+    EXPECT_EQ(plain->GetText(), "ok_text");
 
     observer.changed.clear();
     ASSERT_TRUE(resources.SetLanguage("en"));
@@ -75,8 +81,29 @@ TEST_F(LanguageTest, TextKeysShowTheirTranslationAndFollowAReload) {
     EXPECT_EQ(ok->GetText(), "OK");
     EXPECT_EQ(probe->GetText(), "Left Ctrl");
     EXPECT_EQ(resources.GetLanguage(), "en");
+    EXPECT_EQ(plain->GetText(), "ok_text");
     EXPECT_THAT(observer.changed, ::testing::ElementsAre("ok_btn", "plain", "text_test"));
     pm.RemoveObserver(&observer);
+}
+
+TEST_F(LanguageTest, UserTextIsNeverTranslated) {
+    ASSERT_TRUE(CResourceManager::GetInstance().SetLanguage("en"));
+    ASSERT_NE(Attach(R"(<VerticalLayout>
+        <Edit name="typed"/>
+        <Edit name="prompt" text="ok_text"/>
+        <List name="names"/>
+      </VerticalLayout>)"),
+              nullptr);
+    // A profile named like a key stays as the user typed it, however it got there.
+    auto* typed = Find<CEditUI>("typed");
+    typed->UserType("ok_text");
+    EXPECT_EQ(typed->GetText(), "ok_text");
+    typed->SetText("keyboard_key_LCtrl");
+    EXPECT_EQ(typed->GetText(), "keyboard_key_LCtrl");
+    IListItemUI* row = Find<CListUI>("names")->AddItem("ok_text");
+    EXPECT_EQ(row->AsControl()->GetText(), "ok_text");
+    // The layout's text is a key.
+    EXPECT_EQ(Find<CEditUI>("prompt")->GetText(), "OK");
 }
 
 TEST_F(LanguageTest, AFailedLoadKeepsTheCurrentTexts) {

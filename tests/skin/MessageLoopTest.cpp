@@ -155,6 +155,54 @@ TEST_F(MessageLoopTest, AWorkerThreadMayStartAControlTimer) {
     EXPECT_EQ(recorder.heard[0].type, "timer");
 }
 
+TEST_F(MessageLoopTest, ReArmingARunningTimerKeepsItsPhase) {
+    ASSERT_NE(Attach("<VerticalLayout><Button name='tab'/></VerticalLayout>"), nullptr);
+    CControlUI* tab = pm.FindControl("tab");
+    // A listener re-arms the 50 ms refresh on every device event, here every 10 ms.
+    pm.SetTimer(tab, 1002, 50);
+    std::vector<std::uint64_t> fired;
+    struct Stamp : INotifyUI {
+        std::vector<std::uint64_t>& fired;
+        VirtualMessageLoop& loop;
+        Stamp(std::vector<std::uint64_t>& f, VirtualMessageLoop& l) : fired(f), loop(l) {}
+        void Notify(TNotifyUI&) override { fired.push_back(loop.Now()); }
+    } stamp(fired, loop);
+    pm.AddNotifier(&stamp);
+    for (int i = 0; i < 12; ++i) {
+        loop.AdvanceBy(10);
+        pm.SetTimer(tab, 1002, 50);
+    }
+    EXPECT_THAT(fired, ElementsAre(50u, 100u));
+    // Another period restarts it.
+    pm.SetTimer(tab, 1002, 30);
+    loop.AdvanceBy(29);
+    EXPECT_EQ(fired.size(), 2u);
+    loop.AdvanceBy(1);
+    EXPECT_EQ(fired.size(), 3u);
+    pm.RemoveNotifier(&stamp);
+}
+
+TEST_F(MessageLoopTest, WorkQueuedBeforeAModalLoopRunsInsideIt) {
+    Target target;
+    WindowHandle window = loop.RegisterWindow(&target);
+    std::vector<std::string> log;
+    bool boxOpen = false;
+    // The first task opens a "message box" that stays open until message 3090 was handled;
+    // that message (a worker's send takes the same queue) is queued behind it.
+    loop.Post([&] {
+        boxOpen = true;
+        bool closed = loop.RunUntil([&] { return !target.got.empty(); });
+        log.push_back(closed ? "box closed by 3090" : "box gave up");
+        boxOpen = false;
+    });
+    loop.Post([&] { log.push_back(boxOpen ? "second inside" : "second after"); });
+    ASSERT_TRUE(loop.PostMessage(window, 3090, 5));
+    loop.RunPending();
+    EXPECT_THAT(log, ElementsAre("second inside", "box closed by 3090"));
+    ASSERT_EQ(target.got.size(), 1u);
+    loop.UnregisterWindow(window);
+}
+
 TEST(RegisteredMessageTest, OneNumberPerName) {
     UINT a = RegisterWindowMessage("KORVAN K7");
     UINT b = RegisterWindowMessage("{4695579F-999A-41d4-9FAF-EFFCE93EBF15}");

@@ -45,79 +45,31 @@ Rect InnerRect(const CControlUI& control, int dpi) {
 
 void ListScroller::Layout(CControlUI& root, const Rect& area, int dpi) {
     LayoutTree(root, area, dpi);
-    PlaceRows(root, dpi);
-}
-
-void ListScroller::PlaceRows(CControlUI& root, int dpi) {
-    if (auto* list = dynamic_cast<CListBaseUI*>(&root); list != nullptr && !IsCombo(root)) {
-        PlaceList(*list, dpi);
-    }
-    auto* box = dynamic_cast<CContainerUI*>(&root);
-    if (box == nullptr || IsCombo(root)) return;
-    for (int i = 0; i < box->GetCount(); ++i) {
-        CControlUI* child = box->GetItemAt(i);
-        if (child->IsVisibleFlag()) PlaceRows(*child, dpi);
-    }
-}
-
-void ListScroller::PlaceList(CListBaseUI& list, int dpi) {
-    Rect inner = InnerRect(list, dpi);
-    int gap = Scale(list.GetChildPadding(), dpi);
-    int total = 0;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        CControlUI* row = list.GetItemAt(i);
-        if (!row->IsVisibleFlag() || row->GetGeometry().floating) continue;
-        int height = list.GetItemHeight(i);
-        if (height <= 0) height = kDefaultItemHeight;
-        if (total > 0) total += gap;
-        total += Scale(height, dpi);
-    }
-    content_[&list] = total;
-    viewport_[&list] = inner.Height();
-    int& offset = offsets_[&list];
-    offset = std::clamp(offset, 0, std::max(0, total - inner.Height()));
-    int y = inner.top - offset;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        CControlUI* row = list.GetItemAt(i);
-        if (!row->IsVisibleFlag() || row->GetGeometry().floating) continue;
-        int height = list.GetItemHeight(i);
-        if (height <= 0) height = kDefaultItemHeight;
-        int h = Scale(height, dpi);
-        LayoutTree(*row, Rect{inner.left, y, inner.right, y + h}, dpi);
-        y += h + gap;
-    }
 }
 
 int ListScroller::Offset(const CControlUI& list) const {
-    auto it = offsets_.find(&list);
-    return it == offsets_.end() ? 0 : it->second;
+    const auto* box = dynamic_cast<const CContainerUI*>(&list);
+    return box != nullptr ? box->GetScrollPos().cy : 0;
 }
 
 int ListScroller::ContentHeight(const CControlUI& list) const {
-    auto it = content_.find(&list);
-    return it == content_.end() ? 0 : it->second;
+    const auto* box = dynamic_cast<const CContainerUI*>(&list);
+    return box != nullptr ? box->GetContentSize().cy : 0;
 }
 
-bool ListScroller::ScrollBy(const CControlUI& list, int delta) {
-    int content = ContentHeight(list);
-    auto view = viewport_.find(&list);
-    int limit = std::max(0, content - (view == viewport_.end() ? 0 : view->second));
-    int& offset = offsets_[&list];
-    int next = std::clamp(offset + delta, 0, limit);
-    if (next == offset) return false;
-    offset = next;
-    return true;
-}
-
-void ListScroller::Forget(const CControlUI& control) {
-    offsets_.erase(&control);
-    content_.erase(&control);
-    viewport_.erase(&control);
+bool ListScroller::ScrollBy(CControlUI& list, int delta) {
+    auto* box = dynamic_cast<CContainerUI*>(&list);
+    if (box == nullptr) return false;
+    Size before = box->GetScrollPos();
+    box->SetScrollPos(Size{before.cx, before.cy + delta});
+    return box->GetScrollPos() != before;
 }
 
 CControlUI* HitTest(CControlUI& root, Point point) {
     if (!root.IsVisible() || !root.GetPos().Contains(point)) return nullptr;
     auto* box = dynamic_cast<CContainerUI*>(&root);
+    // A scroll bar lies over the children.
+    if (box != nullptr && root.IsMouseEnabled() && box->HitsScrollBar(point)) return &root;
     if (box != nullptr && !IsCombo(root) && root.IsMouseChildEnabled()) {
         bool menuItem = root.IsClass("MenuElement");
         for (int i = box->GetCount() - 1; i >= 0; --i) {
@@ -148,44 +100,13 @@ bool IsInteractive(const CControlUI& control) {
 // ---- shared geometry of sliders and palettes ----
 
 QRect SliderThumbRect(const CControlUI& slider, int value, int dpi) {
-    const auto& progress = static_cast<const CProgressUI&>(slider);
-    QRect rect = ToQRect(slider.GetPos());
-    Size size{0, 0};
-    if (auto text = slider.GetCustomAttribute("thumbsize"))
-        size = ParseSize(*text).value_or(Size{});
-    int cx = size.cx > 0 ? Scale(size.cx, dpi) : std::min(rect.width(), rect.height());
-    int cy = size.cy > 0 ? Scale(size.cy, dpi) : std::min(rect.width(), rect.height());
-    int span = std::max(1, progress.GetMaxValue() - progress.GetMinValue());
-    double ratio = std::clamp(double(value - progress.GetMinValue()) / span, 0.0, 1.0);
-    if (progress.IsHorizontal()) {
-        int x = rect.left() + static_cast<int>(std::lround((rect.width() - cx) * ratio));
-        return QRect(x, rect.center().y() - cy / 2 + (rect.height() % 2 == 0 ? 1 : 0), cx, cy);
-    }
-    int y = rect.bottom() + 1 - cy - static_cast<int>(std::lround((rect.height() - cy) * ratio));
-    return QRect(rect.center().x() - cx / 2, y, cx, cy);
+    const auto* s = dynamic_cast<const CSliderUI*>(&slider);
+    return s != nullptr ? ToQRect(s->ThumbRect(value, dpi)) : QRect();
 }
 
 int SliderValueAt(const CControlUI& slider, QPoint point, int dpi) {
-    const auto& progress = static_cast<const CProgressUI&>(slider);
-    QRect rect = ToQRect(slider.GetPos());
-    QRect thumb = SliderThumbRect(slider, progress.GetMinValue(), dpi);
-    double ratio;
-    if (progress.IsHorizontal()) {
-        int travel = std::max(1, rect.width() - thumb.width());
-        ratio = double(point.x() - rect.left() - thumb.width() / 2) / travel;
-    } else {
-        int travel = std::max(1, rect.height() - thumb.height());
-        ratio = double(rect.bottom() - point.y() - thumb.height() / 2) / travel;
-    }
-    ratio = std::clamp(ratio, 0.0, 1.0);
-    int span = progress.GetMaxValue() - progress.GetMinValue();
-    int value = progress.GetMinValue() + static_cast<int>(std::lround(ratio * span));
-    if (const auto* s = dynamic_cast<const CSliderUI*>(&slider); s && s->GetChangeStep() > 1) {
-        int step = s->GetChangeStep();
-        int steps = static_cast<int>(std::lround(double(value - progress.GetMinValue()) / step));
-        value = std::min(progress.GetMaxValue(), progress.GetMinValue() + steps * step);
-    }
-    return value;
+    const auto* s = dynamic_cast<const CSliderUI*>(&slider);
+    return s != nullptr ? s->ValueAt(Point{point.x(), point.y()}, dpi) : 0;
 }
 
 QRect PaletteField(const CControlUI& palette, int dpi) {

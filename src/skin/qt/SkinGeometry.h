@@ -1,12 +1,11 @@
 #pragma once
-// Where controls are on screen beyond what the skin's layout computes: ListScroller stacks list
-// rows at their item heights under a scroll offset (lists scroll, the flow layout does not),
-// the hit tests find the control under a point the way the skin expects (topmost first,
+// Where controls are on screen beyond what the skin's layout computes: ListScroller reads the
+// scroll state the skin keeps (lists and scrolling layouts place their rows themselves), the
+// hit tests find the control under a point the way the skin expects (topmost first,
 // children of a "mousechild=false" container hidden behind it, combos and their items as one),
 // and the parts of sliders and colour palettes are placed for painting and picking alike.
 #include <QPoint>
 #include <QRect>
-#include <map>
 #include <optional>
 
 #include "skin/Control.h"
@@ -22,26 +21,21 @@ QRect ToQRect(const Rect& r);
 // Rows without a height of their own, in 96-DPI units.
 inline constexpr int kDefaultItemHeight = 28;
 
+// The renderer's view of scrolling, which lives in the skin's containers.
 class ListScroller {
   public:
-    // Lays out the whole tree inside `area`, then every list's rows under its scroll offset.
+    // Lays out the whole tree inside `area` (rows and scroll positions included).
     void Layout(CControlUI& root, const Rect& area, int dpi);
-    // Places the rows of each list below `root` (after the skin's layout pass).
-    void PlaceRows(CControlUI& root, int dpi);
+    // Nothing left to do after the skin's layout pass: it places the rows.
+    void PlaceRows(CControlUI&, int) {}
 
     int Offset(const CControlUI& list) const;
     // Height of all rows of the list at the last layout, device pixels.
     int ContentHeight(const CControlUI& list) const;
     // Moves the list's rows by `delta` pixels (positive: down the list), clamped. True when it
-    // moved; the next PlaceRows shows it.
-    bool ScrollBy(const CControlUI& list, int delta);
-    void Forget(const CControlUI& control);
-
-  private:
-    void PlaceList(CListBaseUI& list, int dpi);
-    std::map<const CControlUI*, int> offsets_;
-    std::map<const CControlUI*, int> content_;
-    std::map<const CControlUI*, int> viewport_;
+    // moved; the next layout shows it.
+    bool ScrollBy(CControlUI& list, int delta);
+    void Forget(const CControlUI&) {}
 };
 
 // The topmost visible, mouse-enabled control under `point`, or null.

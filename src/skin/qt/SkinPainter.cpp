@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "skin/AttributeValues.h"
+#include "skin/BusyIndicator.h"
 #include "skin/ColorPalette.h"
 #include "skin/Containers.h"
 #include "skin/Edit.h"
@@ -16,6 +17,7 @@
 #include "skin/PaintManager.h"
 #include "skin/ResourceManager.h"
 #include "skin/Slider.h"
+#include "skin/qt/ControlPainters.h"
 #include "skin/qt/SkinGeometry.h"
 
 namespace korvan::skin::qt {
@@ -93,18 +95,16 @@ std::string StatusImage(const CControlUI& control, const Visual& v) {
     return FirstImage(control, {"normalimage"});
 }
 
-Color StatusColor(const CControlUI& control, const Visual& v, std::string_view what, Color normal) {
-    auto pick = [&](std::string_view prefix) {
-        return CustomColor(control, std::string(prefix) + std::string(what));
-    };
+Color StatusColor(const CControlUI& control, const Visual& v, ColorPart part, Color normal) {
+    auto pick = [&](ColorState state) { return control.GetStateColor(state, part); };
     std::optional<Color> c;
-    if (v.disabled) c = pick("disabled");
-    if (!c && v.selected && v.pushed) c = pick("selectedpushed");
-    if (!c && v.selected && v.hot) c = pick("selectedhot");
-    if (!c && v.selected) c = pick("selected");
-    if (!c && v.pushed) c = pick("pushed");
-    if (!c && (v.hot || v.pushed)) c = pick("hot");
-    if (!c && v.focused) c = pick("focused");
+    if (v.disabled) c = pick(ColorState::Disabled);
+    if (!c && v.selected && v.pushed) c = pick(ColorState::SelectedPushed);
+    if (!c && v.selected && v.hot) c = pick(ColorState::SelectedHot);
+    if (!c && v.selected) c = pick(ColorState::Selected);
+    if (!c && v.pushed) c = pick(ColorState::Pushed);
+    if (!c && (v.hot || v.pushed)) c = pick(ColorState::Hot);
+    if (!c && v.focused) c = pick(ColorState::Focused);
     return c.value_or(normal);
 }
 
@@ -115,7 +115,7 @@ Color TextColorOf(const CControlUI& control, const Visual& v, const PaintState& 
         return state.defaultDisabledTextColor;
     }
     Color normal = Visible(colors.text) ? colors.text : state.defaultTextColor;
-    return StatusColor(control, v, "textcolor", normal);
+    return StatusColor(control, v, ColorPart::Text, normal);
 }
 
 QPainterPath RoundedPath(const QRectF& r, Size round, int dpi) {
@@ -207,11 +207,13 @@ void SkinPainter::SetClassPainter(std::string className, ClassPainter painter) {
     classPainters_.emplace_back(std::move(className), std::move(painter));
 }
 
-const SkinPainter::ClassPainter* SkinPainter::FindClassPainter(const CControlUI& control) const {
-    for (const auto& [name, painter] : classPainters_) {
-        if (control.IsClass(name)) return &painter;
+bool SkinPainter::PaintCustom(QPainter& painter, CControlUI& control, const PaintState& state) {
+    std::string_view cls = control.GetClass();
+    for (const auto& [name, paint] : classPainters_) {
+        if (name == cls) return paint(painter, control, state, *this);
     }
-    return nullptr;
+    auto registered = ControlPainterRegistry::GetInstance().Find(cls);
+    return registered != nullptr && registered->Paint(painter, control, state, *this);
 }
 
 bool SkinPainter::DrawImage(QPainter& painter, const QRect& bounds, std::string_view description,
@@ -250,10 +252,7 @@ void SkinPainter::PaintControl(QPainter& painter, CControlUI& control, const Pai
     if (!control.IsVisible()) return;
     QRect rect = ToQRect(control.GetPos());
     if (rect.isEmpty() || !rect.intersects(clip)) return;
-    const ClassPainter* custom = FindClassPainter(control);
-    if (custom == nullptr || !(*custom)(painter, control, state, *this)) {
-        PaintBody(painter, control, state);
-    }
+    if (!PaintCustom(painter, control, state)) PaintBody(painter, control, state);
     auto* box = dynamic_cast<CContainerUI*>(&control);
     if (box == nullptr || dynamic_cast<CComboUI*>(&control) != nullptr) return;
     QRect inner = ToQRect(InnerRect(control, state.dpi)).intersected(clip);
@@ -306,7 +305,7 @@ void SkinPainter::PaintBorder(QPainter& painter, const CControlUI& control,
     Visual v = VisualOf(control, state);
     Color color = colors.border;
     if (v.focused && Visible(colors.focusBorder)) color = colors.focusBorder;
-    color = StatusColor(control, v, "bordercolor", color);
+    color = StatusColor(control, v, ColorPart::Border, color);
     if (!Visible(color)) return;
     double width = std::max(1, Scale(colors.borderSize, state.dpi));
     if (IsRound(control)) {
@@ -351,17 +350,38 @@ void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintS
             return;
         }
     }
-    if (dynamic_cast<CComboUI*>(&control) != nullptr) return PaintCombo(painter, control, state);
-    if (dynamic_cast<CEditUI*>(&control) != nullptr) return PaintEdit(painter, control, state);
-    if (dynamic_cast<CProgressUI*>(&control) != nullptr) {
-        return PaintProgress(painter, control, state);
-    }
-    if (dynamic_cast<CButtonUI*>(&control) != nullptr) return PaintButton(painter, control, state);
-    if (dynamic_cast<CColorPaletteUI*>(&control) != nullptr) {
-        return PaintPalette(painter, control, state);
+    // The standard looks, most specific class first; a subclass takes its nearest base's.
+    using Look = void (SkinPainter::*)(QPainter&, CControlUI&, const PaintState&);
+    struct StandardLook {
+        std::string_view className;
+        bool (*is)(const CControlUI&);
+        Look paint;
+    };
+    static const StandardLook kLooks[] = {
+        {"Combo", [](const CControlUI& c) { return dynamic_cast<const CComboUI*>(&c) != nullptr; },
+         &SkinPainter::PaintCombo},
+        {"Edit", [](const CControlUI& c) { return dynamic_cast<const CEditUI*>(&c) != nullptr; },
+         &SkinPainter::PaintEdit},
+        {"Progress",
+         [](const CControlUI& c) { return dynamic_cast<const CProgressUI*>(&c) != nullptr; },
+         &SkinPainter::PaintProgress},
+        {"Button",
+         [](const CControlUI& c) { return dynamic_cast<const CButtonUI*>(&c) != nullptr; },
+         &SkinPainter::PaintButton},
+        {"ColorPalette",
+         [](const CControlUI& c) { return dynamic_cast<const CColorPaletteUI*>(&c) != nullptr; },
+         &SkinPainter::PaintPalette},
+        {"BusyIndicator",
+         [](const CControlUI& c) { return dynamic_cast<const CBusyIndicatorUI*>(&c) != nullptr; },
+         &SkinPainter::PaintBusy},
+    };
+    for (const StandardLook& look : kLooks) {
+        if (control.IsClass(look.className) && look.is(control)) {
+            return (this->*look.paint)(painter, control, state);
+        }
     }
     Visual v = VisualOf(control, state);
-    PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
+    PaintBackground(painter, control, StatusColor(control, v, ColorPart::Bk, control.GetBkColor()),
                     state);
     QRect rect = ToQRect(control.GetPos());
     DrawImage(painter, rect, control.GetBkImage(), state.dpi);
@@ -375,7 +395,7 @@ void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintS
 void SkinPainter::PaintButton(QPainter& painter, CControlUI& control, const PaintState& state) {
     Visual v = VisualOf(control, state);
     QRect rect = ToQRect(control.GetPos());
-    PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
+    PaintBackground(painter, control, StatusColor(control, v, ColorPart::Bk, control.GetBkColor()),
                     state);
     DrawImage(painter, rect, control.GetBkImage(), state.dpi);
     std::string status = StatusImage(control, v);
@@ -419,7 +439,7 @@ void SkinPainter::PaintEdit(QPainter& painter, CControlUI& control, const PaintS
     Visual v = VisualOf(control, state);
     v.pushed = false;
     QRect rect = ToQRect(control.GetPos());
-    PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
+    PaintBackground(painter, control, StatusColor(control, v, ColorPart::Bk, control.GetBkColor()),
                     state);
     DrawImage(painter, rect, control.GetBkImage(), state.dpi);
     DrawImage(painter, rect, StatusImage(control, v), state.dpi);
@@ -430,12 +450,9 @@ void SkinPainter::PaintEdit(QPainter& painter, CControlUI& control, const PaintS
         Color color = TextColorOf(control, v, state);
         if (text.empty()) {
             // A prompt shown while the edit is empty, dimmed.
-            if (auto prompt = control.GetCustomAttribute("prompttext")) {
-                auto translated = CResourceManager::GetInstance().Translate(*prompt);
-                text = translated ? *translated : *prompt;
-                color = CustomColor(control, "prompttextcolor")
-                            .value_or((color & 0x00FFFFFF) | 0x80000000);
-            }
+            text = control.GetPromptText();
+            color = control.GetPartColor(PartColor::PromptText)
+                        .value_or((color & 0x00FFFFFF) | 0x80000000);
         }
         PaintLabelText(painter, edit, color, text, state);
     }
@@ -447,7 +464,7 @@ void SkinPainter::PaintCombo(QPainter& painter, CControlUI& control, const Paint
     Visual v = VisualOf(control, state);
     if (combo.IsDropped()) v.pushed = true;
     QRect rect = ToQRect(control.GetPos());
-    PaintBackground(painter, control, StatusColor(control, v, "bkcolor", control.GetBkColor()),
+    PaintBackground(painter, control, StatusColor(control, v, ColorPart::Bk, control.GetBkColor()),
                     state);
     DrawImage(painter, rect, control.GetBkImage(), state.dpi);
     std::string status = StatusImage(control, v);
@@ -567,7 +584,7 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
                 ? QRect(rect.left(), rect.center().y() - thickness / 2, rect.width(), thickness)
                 : QRect(rect.center().x() - thickness / 2, rect.top(), thickness, rect.height());
     }
-    Color bk = StatusColor(control, v, "bkcolor", control.GetBkColor());
+    Color bk = StatusColor(control, v, ColorPart::Bk, control.GetBkColor());
     if (slider != nullptr && !hasPictures && Visible(bk)) {
         painter.save();
         painter.setPen(Qt::NoPen);
@@ -596,7 +613,7 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
             DrawImage(painter, rect, fore, state.dpi);
             painter.restore();
         } else {
-            Color color = CustomColor(control, "forecolor").value_or(kFallbackAccent);
+            Color color = control.GetPartColor(PartColor::Fore).value_or(kFallbackAccent);
             painter.save();
             painter.setPen(Qt::NoPen);
             painter.setBrush(ToQColor(color));
@@ -622,8 +639,8 @@ void SkinPainter::PaintProgress(QPainter& painter, CControlUI& control, const Pa
             DrawImage(painter, thumb, image, state.dpi);
         } else {
             Color color =
-                CustomColor(control, "thumbcolor")
-                    .value_or(CustomColor(control, "forecolor").value_or(kFallbackAccent));
+                control.GetPartColor(PartColor::Thumb)
+                    .value_or(control.GetPartColor(PartColor::Fore).value_or(kFallbackAccent));
             painter.save();
             painter.setPen(Qt::NoPen);
             painter.setBrush(ToQColor(color));
@@ -680,24 +697,46 @@ void SkinPainter::PaintPalette(QPainter& painter, CControlUI& control, const Pai
     PaintBorder(painter, control, state);
 }
 
+void SkinPainter::PaintBusy(QPainter& painter, CControlUI& control, const PaintState& state) {
+    auto& busy = static_cast<CBusyIndicatorUI&>(control);
+    PaintBackground(painter, control, control.GetBkColor(), state);
+    Visual v = VisualOf(control, state);
+    QColor ink = ToQColor(TextColorOf(control, v, state));
+    QRectF rect(ToQRect(control.GetPos()));
+    double radius = std::min(rect.width(), rect.height()) / 2.0;
+    double dot = std::max(1.0, radius / 5.0);
+    int frames = busy.GetFrameCount();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < frames; ++i) {
+        // The dot of the current frame is brightest; the ones behind it fade.
+        int age = (busy.GetFrame() - i + frames) % frames;
+        QColor c = ink;
+        c.setAlphaF(ink.alphaF() * (busy.IsRunning() ? 1.0 - 0.8 * age / frames : 0.3));
+        double angle = 2 * M_PI * i / frames - M_PI / 2;
+        QPointF at(rect.center().x() + (radius - dot) * std::cos(angle),
+                   rect.center().y() + (radius - dot) * std::sin(angle));
+        painter.setBrush(c);
+        painter.drawEllipse(at, dot, dot);
+    }
+    painter.restore();
+    PaintBorder(painter, control, state);
+}
+
 void SkinPainter::PaintScrollThumb(QPainter& painter, const CListBaseUI& list,
                                    const PaintState& state) {
-    if (state.scroller == nullptr) return;
+    Rect thumb = list.GetVScrollThumb();
+    if (thumb.Empty()) return;
     QRect inner = ToQRect(InnerRect(list, state.dpi));
-    int content = state.scroller->ContentHeight(list);
-    if (content <= inner.height() || inner.height() <= 0) return;
     int width = std::max(2, Scale(4, state.dpi));
-    int thumb = std::max(Scale(16, state.dpi), inner.height() * inner.height() / content);
-    int travel = inner.height() - thumb;
-    int top = inner.top() + travel * state.scroller->Offset(list) / (content - inner.height());
-    Color color = CustomColor(list, "scrollbarcolor")
+    Color color = list.GetPartColor(PartColor::ScrollBar)
                       .value_or(Visible(list.GetListInfo().textColor)
                                     ? (list.GetListInfo().textColor & 0x00FFFFFF) | 0x66000000
                                     : 0x66FFFFFF);
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(ToQColor(color));
-    QRectF r(inner.right() - width - Scale(2, state.dpi) + 1, top, width, thumb);
+    QRectF r(inner.right() - width - Scale(2, state.dpi) + 1, thumb.top, width, thumb.Height());
     painter.drawRoundedRect(r, width / 2.0, width / 2.0);
     painter.restore();
 }

@@ -55,8 +55,9 @@ void DrawSkinText(QPainter& painter, const QRect& bounds, const std::string& tex
 
 class SkinPainter {
   public:
-    // Paints a control of that class instead of the standard look (children are still painted
-    // by the painter). Return false to fall back to the standard look.
+    // Paints controls of exactly that class instead of the standard look (children are still
+    // painted by the painter); ahead of ControlPainterRegistry's painter for the class. Return
+    // false to fall back to the standard look.
     using ClassPainter =
         std::function<bool(QPainter&, CControlUI&, const PaintState&, SkinPainter&)>;
     void SetClassPainter(std::string className, ClassPainter painter);
@@ -87,8 +88,9 @@ class SkinPainter {
     void PaintCombo(QPainter& painter, CControlUI& control, const PaintState& state);
     void PaintProgress(QPainter& painter, CControlUI& control, const PaintState& state);
     void PaintPalette(QPainter& painter, CControlUI& control, const PaintState& state);
+    void PaintBusy(QPainter& painter, CControlUI& control, const PaintState& state);
     void PaintScrollThumb(QPainter& painter, const CListBaseUI& list, const PaintState& state);
-    const ClassPainter* FindClassPainter(const CControlUI& control) const;
+    bool PaintCustom(QPainter& painter, CControlUI& control, const PaintState& state);
 
     ImageCache images_;
     BorderCache borders_;

@@ -47,7 +47,12 @@ UINT VirtualKeyOf(int key) {
         case Qt::Key_Space:
             return 0x20;
         case Qt::Key_Tab:
+        case Qt::Key_Backtab:
             return 0x09;
+        case Qt::Key_Home:
+            return 0x24;
+        case Qt::Key_End:
+            return 0x23;
         case Qt::Key_Backspace:
             return 0x08;
         case Qt::Key_Delete:
@@ -63,6 +68,14 @@ UINT VirtualKeyOf(int key) {
         default:
             return 0;
     }
+}
+
+unsigned KeyStateOf(Qt::KeyboardModifiers modifiers) {
+    unsigned state = 0;
+    if (modifiers & Qt::ShiftModifier) state |= keystate::kShift;
+    if (modifiers & Qt::ControlModifier) state |= keystate::kControl;
+    if (modifiers & Qt::AltModifier) state |= keystate::kAlt;
+    return state;
 }
 
 // The natural size of a window whose layout gives none (popup menus): its rows stacked.
@@ -445,7 +458,7 @@ void WindowHost::SetHot(CControlUI* control) {
     if (control != nullptr && control->AcceptsUserInput()) {
         if (dynamic_cast<CEditUI*>(control) != nullptr) {
             shape = Qt::IBeamCursor;
-        } else if (control->GetCustomAttribute("cursor").value_or("") == "hand") {
+        } else if (control->GetCursor() == "hand") {
             shape = Qt::PointingHandCursor;
         }
     }
@@ -486,13 +499,25 @@ bool WindowHost::OpenSubMenu(CControlUI& control) {
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* event) {
+    Press(event, UIEvent::ButtonDown);
+}
+
+void WindowHost::mouseDoubleClickEvent(QMouseEvent* event) {
+    Press(event, UIEvent::DoubleClick);
+}
+
+void WindowHost::Press(QMouseEvent* event, UIEvent type) {
     CControlUI* root = Root();
     if (root == nullptr) return;
     EnsureLayout();
     Point at = ToSkin(event->position());
     CControlUI* target = HitTest(*root, at);
+    QPointer<WindowHost> self(this);
     if (event->button() != Qt::LeftButton) {
         pushed_ = event->button() == Qt::RightButton ? target : nullptr;
+        if (pushed_ != nullptr && pushed_->AcceptsUserInput()) {
+            pushed_->SendInput(UIEvent::RightButtonDown, at, 0, KeyStateOf(event->modifiers()));
+        }
         return;
     }
     if (InCaption(Attributes(), at, pm_->GetClientSize(), pm_->GetDPI()) &&
@@ -504,15 +529,16 @@ void WindowHost::mousePressEvent(QMouseEvent* event) {
     }
     SetPushed(target);
     if (target == nullptr || !target->AcceptsUserInput()) return;
-    QPointer<WindowHost> self(this);
-    if (auto* slider = dynamic_cast<CSliderUI*>(target)) {
-        dragging_ = slider;
-        slider->UserDragSlider(SliderValueAt(*slider, QPoint(at.x, at.y), pm_->GetDPI()));
-    } else if (auto* palette = dynamic_cast<CColorPaletteUI*>(target)) {
+    // A press takes the keyboard focus where it can, and from where it was otherwise.
+    pm_->SetFocus(target->IsFocusable() && target->IsKeyboardEnabled() ? target : nullptr);
+    if (!Alive(self) || pushed_ != target) return;
+    if (auto* palette = dynamic_cast<CColorPaletteUI*>(target)) {
         if (auto color = PaletteColorAt(*palette, QPoint(at.x, at.y), pm_->GetDPI())) {
             dragging_ = palette;
             palette->UserChooseColor(*color);
         }
+    } else {
+        target->SendInput(type, at, 0, KeyStateOf(event->modifiers()));
     }
     if (Alive(self)) SyncNow();
 }
@@ -527,11 +553,14 @@ void WindowHost::mouseMoveEvent(QMouseEvent* event) {
     EnsureLayout();
     Point at = ToSkin(event->position());
     QPointer<WindowHost> self(this);
-    if (auto* slider = dynamic_cast<CSliderUI*>(dragging_)) {
-        slider->UserDragSlider(SliderValueAt(*slider, QPoint(at.x, at.y), pm_->GetDPI()));
-    } else if (auto* palette = dynamic_cast<CColorPaletteUI*>(dragging_)) {
+    if (auto* palette = dynamic_cast<CColorPaletteUI*>(dragging_)) {
         auto color = PaletteColorAt(*palette, QPoint(at.x, at.y), pm_->GetDPI());
         if (color && *color != palette->GetSelectColor()) palette->UserChooseColor(*color);
+    } else if (pushed_ != nullptr && (event->buttons() & Qt::LeftButton)) {
+        // The control the press landed on follows the mouse until the release.
+        pushed_->SendInput(UIEvent::MouseMove, at, 0, KeyStateOf(event->modifiers()));
+    } else if (CControlUI* under = HitTest(*root, at); under != nullptr) {
+        under->SendInput(UIEvent::MouseMove, at, 0, KeyStateOf(event->modifiers()));
     }
     if (!Alive(self) || Root() == nullptr) return;
     SetHot(HitTest(*Root(), at));
@@ -551,27 +580,24 @@ void WindowHost::mouseReleaseEvent(QMouseEvent* event) {
     CControlUI* pushed = pushed_;
     SetPushed(nullptr);
     QPointer<WindowHost> self(this);
+    unsigned keys = KeyStateOf(event->modifiers());
     if (event->button() == Qt::LeftButton && dragging_ != nullptr) {
-        CControlUI* held = dragging_;
         dragging_ = nullptr;
-        if (auto* slider = dynamic_cast<CSliderUI*>(held)) slider->UserReleaseSlider();
-    } else if (event->button() == Qt::LeftButton && target != nullptr && target == pushed) {
-        Activate(*target);
-    } else if (event->button() == Qt::RightButton && target != nullptr && target == pushed) {
-        target->UserRightClick(at);
+    } else if (event->button() == Qt::LeftButton && pushed != nullptr) {
+        // Menu items holding items open their sub-menu instead of being chosen.
+        if (IsPopup() && pushed == target && OpenSubMenu(*target)) return;
+        pushed->SendInput(UIEvent::ButtonUp, at, 0, keys);
+        if (!Alive(self)) return;
+        // A combo the click opened shows its drop-down.
+        if (auto* combo = dynamic_cast<CComboUI*>(pushed);
+            combo != nullptr && pm_->IsInTree(combo) && combo->IsDropped() && !dropDown_) {
+            OpenDropDown(*combo);
+        }
+    } else if (event->button() == Qt::RightButton && pushed != nullptr) {
+        pushed->SendInput(UIEvent::RightButtonUp, at, 0, keys);
+        if (Alive(self) && target == pushed && pm_->IsInTree(target)) target->UserRightClick(at);
     }
     if (Alive(self)) SyncNow();
-}
-
-void WindowHost::Activate(CControlUI& control) {
-    if (auto* combo = dynamic_cast<CComboUI*>(&control)) {
-        QPointer<WindowHost> self(this);
-        if (!combo->UserClick() || !Alive(self)) return;
-        OpenDropDown(*combo);
-        return;
-    }
-    if (IsPopup() && OpenSubMenu(control)) return;
-    control.UserClick();
 }
 
 void WindowHost::OpenDropDown(CComboUI& combo) {
@@ -587,18 +613,22 @@ void WindowHost::wheelEvent(QWheelEvent* event) {
     if (root == nullptr) return;
     EnsureLayout();
     Point at = ToSkin(event->position());
-    CListBaseUI* list = ListAt(*root, at);
-    if (list == nullptr) {
+    CControlUI* target = HitTest(*root, at);
+    if (target == nullptr) {
         event->ignore();
         return;
     }
-    int step = kDefaultItemHeight * 2 * pm_->GetDPI() / 96;
-    if (scroller_.ScrollBy(*list, -event->angleDelta().y() * step / 120)) {
-        scroller_.PlaceRows(*list, pm_->GetDPI());
-        update();
-        SetHot(HitTest(*root, at));
-    }
+    QPointer<WindowHost> self(this);
+    target->SendInput(UIEvent::ScrollWheel, at, 0, KeyStateOf(event->modifiers()),
+                      event->angleDelta().y());
+    if (!Alive(self) || Root() == nullptr) return;
+    EnsureLayout();
+    SetHot(HitTest(*Root(), at));
     event->accept();
+}
+
+bool WindowHost::focusNextPrevChild(bool) {
+    return false;  // Tab belongs to the skin's focus order
 }
 
 void WindowHost::keyPressEvent(QKeyEvent* event) {
@@ -614,20 +644,13 @@ void WindowHost::keyPressEvent(QKeyEvent* event) {
     QPointer<WindowHost> self(this);
     window_->SendMessage(msg::kKeyDown, key, 0);
     if (!Alive(self) || pm_ == nullptr) return;
-    // Up and Down step through the focused combo's items, as choosing them would.
-    if (auto* combo = dynamic_cast<CComboUI*>(pm_->GetFocus());
-        combo != nullptr && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        int next = combo->GetCurSel() + (event->key() == Qt::Key_Down ? 1 : -1);
-        if (next >= 0 && next < combo->GetCount()) combo->UserSelect(next);
-        return;
+    // The focused control (or the window's root) has the key; what it leaves climbs to the
+    // window, where Tab moves the focus.
+    CControlUI* target = pm_->GetFocus() != nullptr ? pm_->GetFocus() : Root();
+    if (target != nullptr) {
+        target->SendInput(UIEvent::KeyDown, {}, key, KeyStateOf(event->modifiers()));
     }
-    // Space and Enter press the focused button, as a click would.
-    auto* button = dynamic_cast<CButtonUI*>(pm_->GetFocus());
-    if (button != nullptr && button->IsKeyboardEnabled() &&
-        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-         event->key() == Qt::Key_Enter)) {
-        button->UserClick();
-    }
+    if (Alive(self)) SyncNow();
 }
 
 void WindowHost::leaveEvent(QEvent*) {

@@ -1,8 +1,9 @@
 #pragma once
 // WindowHost is the on-screen side of one skin window: a frameless top-level QWidget that
 // mirrors the CWindowWnd (title, rectangle, shown/minimised/maximised, enabled, stacking),
-// paints the window's control tree and follows its changes (IControlObserver), and turns mouse,
-// wheel and key input into the controls' user-action calls. Window pixels are the skin's device
+// paints the window's control tree and follows its changes (IControlObserver), and delivers
+// mouse, wheel and key input to the controls as events (the control under the mouse, or the
+// focused one for keys; unhandled events climb to the parent). Window pixels are the skin's device
 // pixels at the paint manager's DPI; the widget's logical pixels are those divided by the
 // screen's device pixel ratio. The window's rectangle is what the program sets: the tree is laid
 // out at the DPI inside it, and the program sizes the window for its DPI (as it would on a
@@ -86,10 +87,12 @@ class WindowHost final : public QWidget, public IControlObserver {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void leaveEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -108,7 +111,8 @@ class WindowHost final : public QWidget, public IControlObserver {
     // Asks for the control's pixels to be painted again.
     void Damage(const CControlUI* control);
     void Damage(const QRect& skin);
-    void Activate(CControlUI& control);
+    // A left press (or double click) delivered to the control under the mouse.
+    void Press(QMouseEvent* event, UIEvent type);
     void OpenDropDown(CComboUI& combo);
     // Opens the items nested in a menu item beside it; false when it holds none.
     bool OpenSubMenu(CControlUI& item);

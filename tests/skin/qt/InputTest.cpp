@@ -2,9 +2,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
+#include <map>
 
 #include "SkinQtTestSupport.h"
 #include "skin/ColorPalette.h"
+#include "skin/ControlFactory.h"
 #include "skin/Edit.h"
 #include "skin/Labels.h"
 #include "skin/List.h"
@@ -41,15 +43,14 @@ TEST_F(InputTest, ClicksReachTheControlUnderTheMouse) {
     Click(*w.FindControl("off_btn"));
     Click(*w.FindControl("hidden_btn"));
     Click(*w.FindControl("ok_btn"), Qt::RightButton);
-    // The container behind the hidden button takes the click, and with it the focus.
+    // The container behind the hidden button takes the click; the focus leaves the button.
     EXPECT_THAT(w.Heard(), ElementsAre("click:ok_btn", "killfocus:ok_btn", "menu:ok_btn"));
 }
 
 TEST_F(InputTest, OptionsAndCheckBoxesSelectThroughClicks) {
     TestWindow& w = Open(kButtons);
     Click(*w.FindControl("b_option"));
-    EXPECT_THAT(w.Heard(),
-                ElementsAre("click:b_option", "selectchanged:a_option", "selectchanged:b_option"));
+    EXPECT_THAT(w.Heard(), ElementsAre("click:b_option", "selectchanged:b_option"));
     EXPECT_TRUE(w.Find<COptionUI>("b_option")->IsSelected());
     EXPECT_FALSE(w.Find<COptionUI>("a_option")->IsSelected());
     w.heard.clear();
@@ -69,12 +70,44 @@ TEST_F(InputTest, KeysReachTheWindowAndPressTheFocusedButton) {
         handled = false;
         return 0;
     };
+    // A clicked button keeps the focus unseen: Space and Enter do not repeat it.
     Click(*w.FindControl("ok_btn"));
     QTest::keyClick(Widget(w), Qt::Key_Space);
+    QTest::keyClick(Widget(w), Qt::Key_Return);
     QTest::keyClick(Widget(w), Qt::Key_Escape);
     Settle();
-    EXPECT_THAT(keys, ElementsAre(0x20u, 0x1Bu));
-    EXPECT_THAT(w.Heard(), ElementsAre("click:ok_btn", "click:ok_btn"));
+    EXPECT_THAT(keys, ElementsAre(0x20u, 0x0Du, 0x1Bu));
+    EXPECT_THAT(w.Heard(), ElementsAre("click:ok_btn"));
+    // Reached with Tab (the focus now shows), they press it.
+    w.heard.clear();
+    QTest::keyClick(Widget(w), Qt::Key_Tab);
+    QTest::keyClick(Widget(w), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(w.PaintManager().IsFocusVisible());
+    QTest::keyClick(Widget(w), Qt::Key_Return);
+    Settle();
+    EXPECT_THAT(w.Heard(), ElementsAre("killfocus:ok_btn", "killfocus:a_option", "click:ok_btn"));
+}
+
+TEST_F(InputTest, TabMovesTheFocusInLayoutOrder) {
+    TestWindow& w = Open(R"(<Window size="400,300"><VerticalLayout>
+      <Edit name="name_edit" height="30"/>
+      <Label name="caption" height="20" text="not a stop"/>
+      <Button name="hidden_btn" height="30" visible="false"/>
+      <HorizontalLayout height="30" enabled="false"><Button name="locked_btn"/></HorizontalLayout>
+      <Combo name="mode_combo" height="30"/>
+      <Slider name="level_slider" height="20"/>
+      <Button name="ok_btn" height="30"/>
+      <Control/></VerticalLayout></Window>)");
+    auto& pm = w.PaintManager();
+    std::vector<std::string> forward;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(Widget(w), Qt::Key_Tab);
+        forward.push_back(pm.GetFocus() != nullptr ? pm.GetFocus()->GetName() : "-");
+    }
+    EXPECT_THAT(forward,
+                ElementsAre("name_edit", "mode_combo", "level_slider", "ok_btn", "name_edit"));
+    QTest::keyClick(Widget(w), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(pm.GetFocus()->GetName(), "ok_btn");
 }
 
 TEST_F(InputTest, PressAndReleaseMustHitTheSameControl) {
@@ -295,6 +328,81 @@ TEST_F(InputTest, ListsStackRowsScrollByWheelAndSelectByClick) {
     Click(*w.FindControl("row5"));
     EXPECT_EQ(list->GetCurSel(), 5);
     EXPECT_THAT(w.Heard(), ElementsAre("itemclick:row5", "itemselect:macro_list"));
+}
+
+TEST_F(InputTest, ClicksOnARowsLabelsChooseTheRow) {
+    TestWindow& w = Open(R"(<Window size="300,200"><VerticalLayout>
+      <List name="macro_list" height="100" itemheight="30">
+        <ListContainerElement name="row0"><Label name="name0" text="a"/></ListContainerElement>
+        <ListContainerElement name="row1"><Label name="name1" text="b"/>
+          <Button name="del1" width="30"/></ListContainerElement>
+      </List><Control/></VerticalLayout></Window>)",
+                         300, 200);
+    auto* list = w.Find<CListUI>("macro_list");
+    Click(*w.FindControl("name1"));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    Click(*w.FindControl("name0"), Qt::RightButton);
+    // A button in a row acts alone.
+    Click(*w.FindControl("del1"));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_THAT(w.Heard(), ElementsAre("itemclick:row1", "itemselect:macro_list", "menu:row0",
+                                       "killfocus:macro_list", "click:del1"));
+}
+
+// A custom control that takes presses, moves and keys and leaves the rest to its parent.
+class CKeyPadUI : public CControlUI {
+  public:
+    std::string_view GetClass() const override { return "KeyPad"; }
+    bool IsFocusable() const override { return true; }
+    void DoEvent(TEventUI& event) override {
+        static const std::map<UIEvent, const char*> kTaken = {
+            {UIEvent::ButtonDown, "down"}, {UIEvent::MouseMove, "move"},
+            {UIEvent::ButtonUp, "up"},     {UIEvent::DoubleClick, "double"},
+            {UIEvent::KeyDown, "key"},
+        };
+        if (auto it = kTaken.find(event.Type); it != kTaken.end()) {
+            if (event.Type != UIEvent::MouseMove || seen.empty() || seen.back() != "move") {
+                seen.emplace_back(it->second);
+            }
+            return;
+        }
+        CControlUI::DoEvent(event);
+    }
+    std::vector<std::string> seen;
+};
+
+class CPadHolderUI : public CVerticalLayoutUI {
+  public:
+    std::string_view GetClass() const override { return "PadHolder"; }
+    void DoEvent(TEventUI& event) override {
+        if (event.Type == UIEvent::ScrollWheel && event.pSender != this) {
+            climbed.push_back(event.pSender->GetName() + ":" + std::to_string(event.wheelDelta));
+            return;
+        }
+        CVerticalLayoutUI::DoEvent(event);
+    }
+    std::vector<std::string> climbed;
+};
+
+TEST_F(InputTest, CustomControlsGetRawInputAndLeaveTheRestToTheirParent) {
+    CControlFactory::GetInstance().Register<CKeyPadUI>("CKeyPadUI");
+    CControlFactory::GetInstance().Register<CPadHolderUI>("CPadHolderUI");
+    TestWindow& w = Open(R"(<Window size="300,200"><PadHolder name="holder">
+      <KeyPad name="pad" height="100"/><Control/></PadHolder></Window>)",
+                         300, 200);
+    auto* pad = w.Find<CKeyPadUI>("pad");
+    QWidget* widget = Widget(w);
+    QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(widget, QPoint(40, 30));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(40, 30));
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, QPoint(40, 30));
+    QWheelEvent wheel(QPointF(40, 30), widget->mapToGlobal(QPointF(40, 30)), {}, QPoint(0, -120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    QTest::keyClick(widget, Qt::Key_A);
+    Settle();
+    EXPECT_THAT(pad->seen, ElementsAre("down", "move", "up", "double", "key"));
+    EXPECT_THAT(w.Find<CPadHolderUI>("holder")->climbed, ElementsAre("pad:-120"));
 }
 
 TEST_F(InputTest, PalettePicksHueSaturationAndBrightness) {

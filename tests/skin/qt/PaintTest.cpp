@@ -8,8 +8,12 @@
 #include <QTimer>
 
 #include "SkinQtTestSupport.h"
+#include "skin/ControlFactory.h"
+#include "skin/qt/ControlPainters.h"
 #include "skin/qt/QtFileDialog.h"
+#include "skin/qt/SkinGeometry.h"
 #include "skin/qt/SkinImages.h"
+#include "skin/qt/SkinPainter.h"
 
 namespace korvan::skin::qt::test {
 namespace {
@@ -75,6 +79,38 @@ TEST_F(PaintTest, ScreenshotsAtBothDpisScaleSizesPicturesAndFonts) {
     std::filesystem::path out = std::filesystem::path(KORVAN_BINARY_DIR) / "skinqt_paint_144.png";
     EXPECT_TRUE(SaveWindowPng(w, 144, out));
     EXPECT_EQ(QImage(QString::fromStdString(out.string())).size(), QSize(300, 150));
+}
+
+// A custom control's look, registered beside it: a solid fill in its colour.
+class CSwatchUI : public CControlUI {
+  public:
+    std::string_view GetClass() const override { return "Swatch"; }
+};
+
+struct FillPainter : IControlPainter {
+    explicit FillPainter(QRgb c) : color(c) {}
+    bool Paint(QPainter& painter, CControlUI& control, const PaintState&, SkinPainter&) override {
+        painter.fillRect(ToQRect(control.GetPos()), QColor::fromRgba(color));
+        return true;
+    }
+    QRgb color;
+};
+
+TEST_F(PaintTest, PaintersGoByExactClass) {
+    CControlFactory::GetInstance().Register<CSwatchUI>("CSwatchUI");
+    ControlPainterRegistry::GetInstance().Register("Swatch",
+                                                   std::make_shared<FillPainter>(0xFF00FF00));
+    // A painter for buttons leaves options (buttons too, by class) their own look.
+    ControlPainterRegistry::GetInstance().Register("Button",
+                                                   std::make_shared<FillPainter>(0xFFFF0000));
+    TestWindow& w = Open(R"(<Window size="120,40"><HorizontalLayout bkcolor="#FF000000">
+      <Swatch width="40"/><Button width="40"/><Option width="40"/></HorizontalLayout></Window>)",
+                         120, 40);
+    QImage image = RenderWindowToImage(w, 96);
+    ControlPainterRegistry::GetInstance().Clear();
+    EXPECT_EQ(image.pixel(20, 20), 0xFF00FF00u);
+    EXPECT_EQ(image.pixel(60, 20), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(100, 20), 0xFF000000u);
 }
 
 TEST_F(PaintTest, HoverShowsTheHotPicture) {
