@@ -1,9 +1,72 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: unit and end-to-end tests, then each
-# fuzz target for a bounded time.
+# Installs what is missing, builds and runs every test: the unit and end-to-end tests of the plain
+# build, the same under AddressSanitizer + UndefinedBehaviorSanitizer (Qt included) and under
+# ThreadSanitizer (everything without Qt), then each fuzz target for a bounded time. Any failed
+# test or sanitizer report fails the run; each stage's time is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh default
-QT_QPA_PLATFORM=offscreen ctest --preset default -j"$(nproc)"
-scripts/fuzz.sh "${KORVAN_FUZZ_SECONDS:-20}"
+
+# One compiler cache for every preset that outlives the clone, so a later run on this machine
+# compiles only what changed. Relative paths let another clone's folder hit the same entries.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/korvan-k7/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
+times=()
+closing=()
+current=""
+stage() {  # stage NAME COMMAND... : runs the command and records its time
+    local start=$SECONDS
+    current=$1
+    shift
+    echo "=== $current"
+    "$@"
+    times+=("$(printf '%-12s %5d s' "$current" $((SECONDS - start)))")
+}
+print_times() {
+    echo "=== stage times"
+    printf '%s\n' "${times[@]}"
+    printf '%-12s %5d s\n' total "$SECONDS"
+}
+trap 'status=$?; [ "$status" -eq 0 ] || { print_times; echo "FAILED in stage $current"; }' EXIT
+
+tests() {  # tests PRESET : ctest of a built preset; its closing line is repeated at the end
+    local log="build-logs/ctest-$1.log"
+    mkdir -p build-logs
+    ctest --preset "$1" -j"$(nproc)" 2>&1 | tee "$log" || return 1
+    closing+=("$(grep -E 'tests passed, [0-9]+ tests failed' "$log")")
+}
+
+# Sanitizer reports go to files, so that one in a child process (the program and the simulator
+# started by the end-to-end tests) fails the run even when the test does not see it.
+sanitized_tests() {  # sanitized_tests PRESET
+    local reports="$PWD/build-logs/reports-$1" status=0
+    rm -rf "$reports" && mkdir -p "$reports"
+    ASAN_OPTIONS="log_path=$reports/asan:check_initialization_order=1:strict_init_order=1" \
+    UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
+    TSAN_OPTIONS="log_path=$reports/tsan:second_deadlock_stack=1" \
+        tests "$1" || status=1
+    if compgen -G "$reports/*" >/dev/null; then
+        echo "sanitizer reports ($1):"
+        cat "$reports"/*
+        return 1
+    fi
+    return "$status"
+}
+
+stage deps scripts/deps.sh
+ccache --zero-stats >/dev/null
+stage build scripts/build.sh default
+stage test tests default
+stage build-asan scripts/build.sh asan
+stage test-asan sanitized_tests asan
+stage build-tsan scripts/build.sh tsan
+stage test-tsan sanitized_tests tsan
+stage fuzz scripts/fuzz.sh "${KORVAN_FUZZ_SECONDS:-20}"
+
+echo "=== compiler cache ($CCACHE_DIR)"
+ccache --show-stats | grep -E '^ *(Hits|Misses|Cache size)' || true
+print_times
+echo "=== ctest closing lines: default, asan, tsan"
+printf '%s\n' "${closing[@]}"
