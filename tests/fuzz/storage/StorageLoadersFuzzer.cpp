@@ -28,13 +28,18 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
+// Every input writes, renames and removes dozens of files: in memory when the system offers a
+// folder there, since a loaded disk makes each of those take milliseconds.
+fs::path TempBase() {
+    std::error_code ec;
+    return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
 // The fuzzer's private folder: a copy of the shipped default data, made once per process, and a
 // work folder emptied before each input. Removed when the fuzzer exits.
 class Folders {
   public:
-    Folders()
-        : root_(fs::temp_directory_path() /
-                ("korvan-storage-fuzz-" + std::to_string(::getpid()))) {
+    Folders() : root_(TempBase() / ("korvan-storage-fuzz-" + std::to_string(::getpid()))) {
         fs::remove_all(root_);
         fs::create_directories(Work());
         fs::copy(KORVAN_DEFAULT_DATA, Defaults());
