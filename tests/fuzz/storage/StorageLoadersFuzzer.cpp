@@ -163,15 +163,18 @@ void OtherLoaders(const std::string& bytes, bool isJson) {
     const auto modes = LoadLightModes(file, LightModel::Keyboard);
     LoadCustomEffectNames(file, 0);
     const auto languages = ReadLanguages(file);
-    // The input as the user's copy over the shipped one, then as the shipped one.
-    ReadPalette(file, shipped / kPaletteFileName);
-    ReadAudioStyles(file, shipped / kAudioStyleFileName);
     const auto palette = ReadPalette(work / "palette", file);
     const auto styles = ReadAudioStyles(work / "audio", file);
     if (!isJson) {
         Require(modes.modes.empty() && languages.empty() && palette.presets.empty());
         Require(styles == AudioStyles{});
     }
+    // The input as the user's copy over the shipped one, which replaces a copy it cannot use.
+    const fs::path user = work / "user";
+    WriteFileAtomically(user, bytes);
+    ReadPalette(user, shipped / kPaletteFileName);
+    WriteFileAtomically(user, bytes);
+    ReadAudioStyles(user, shipped / kAudioStyleFileName);
     RecoilData recoil;
     recoil.SetUserFolder(work);
     recoil.SetDefaultFolder(shipped);
