@@ -10,6 +10,7 @@
 
 #include "storage/AtomicFile.h"
 #include "storage/Hs6533Profiledata.h"
+#include "storage/JsonAccess.h"
 #include "storage/JsonFileHelper.h"
 #include "storage/KeyboardProfiledata.h"
 #include "storage/LightModes.h"
@@ -75,10 +76,16 @@ void LoadProfile(Data& data, const fs::path& profile, const fs::path& defaults) 
 }
 
 // Once as the profile over the shipped defaults, once as the defaults behind an empty profile.
-void ProfileLoaders(const std::string& bytes, bool isJson) {
+// A profile without a usable device entry is completed with the shipped entry (118 KB for the
+// keyboard) and none of the input reaches the getters: the second pass covers that completion
+// with the input as the defaults, so the first is skipped for such inputs to keep a run cheap.
+void ProfileLoaders(const std::string& bytes, const Json::Value& document) {
+    const bool isJson = !document.isNull();
+    const bool hasEntry = json::Element(json::Member(document, "Device"), 0).isObject();
     const fs::path work = Dirs().Work();
     const fs::path shipped = Dirs().Defaults();
     for (const bool asDefaults : {false, true}) {
+        if (!asDefaults && !hasEntry) continue;
         Dirs().ResetWork();
         const fs::path input = work / "input.Json";
         WriteFileAtomically(input, bytes);
@@ -188,8 +195,9 @@ void OtherLoaders(const std::string& bytes, bool isJson) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const bool isJson = !JsonFileHelper::ParseText(bytes).isNull();
-    ProfileLoaders(bytes, isJson);
+    const Json::Value document = JsonFileHelper::ParseText(bytes);
+    const bool isJson = !document.isNull();
+    ProfileLoaders(bytes, document);
     ListLoaders(bytes, isJson);
     OtherLoaders(bytes, isJson);
     return 0;
