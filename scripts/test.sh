@@ -16,18 +16,27 @@ export CCACHE_NOHASHDIR=1
 times=()
 closing=()
 current=""
+# CPU seconds used so far by finished child processes: with the wall time, it shows how much a
+# run was slowed by other load on the machine.
+cpu_seconds() {
+    local stat
+    read -r -a stat </proc/$$/stat
+    echo $(((stat[15] + stat[16]) / $(getconf CLK_TCK)))
+}
 stage() {  # stage NAME COMMAND... : runs the command and records its time
-    local start=$SECONDS
+    local start=$SECONDS cpu
+    cpu=$(cpu_seconds)
     current=$1
     shift
-    echo "=== $current"
+    echo "=== $current ($(date -u +%T))"
     "$@"
-    times+=("$(printf '%-12s %5d s' "$current" $((SECONDS - start)))")
+    times+=("$(printf '%-12s %5d s wall %6d s CPU' "$current" $((SECONDS - start)) \
+        $(($(cpu_seconds) - cpu)))")
 }
 print_times() {
     echo "=== stage times"
     printf '%s\n' "${times[@]}"
-    printf '%-12s %5d s\n' total "$SECONDS"
+    printf '%-12s %5d s wall %6d s CPU\n' total "$SECONDS" "$(cpu_seconds)"
 }
 trap 'status=$?; [ "$status" -eq 0 ] || { print_times; echo "FAILED in stage $current"; }' EXIT
 
