@@ -14,7 +14,6 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
 times=()
-closing=()
 current=""
 # CPU seconds used so far by finished child processes: with the wall time, it shows how much a
 # run was slowed by other load on the machine.
@@ -40,42 +39,20 @@ print_times() {
 }
 trap 'status=$?; [ "$status" -eq 0 ] || { print_times; echo "FAILED in stage $current"; }' EXIT
 
-tests() {  # tests PRESET : ctest of a built preset; its closing line is repeated at the end
-    local log="build-logs/ctest-$1.log"
-    mkdir -p build-logs
-    ctest --preset "$1" -j"$(nproc)" 2>&1 | tee "$log" || return 1
-    closing+=("$(grep -E 'tests passed, [0-9]+ tests failed' "$log")")
-}
-
-# Sanitizer reports go to files, so that one in a child process (the program and the simulator
-# started by the end-to-end tests) fails the run even when the test does not see it.
-sanitized_tests() {  # sanitized_tests PRESET
-    local reports="$PWD/build-logs/reports-$1" status=0
-    rm -rf "$reports" && mkdir -p "$reports"
-    ASAN_OPTIONS="log_path=$reports/asan:check_initialization_order=1:strict_init_order=1" \
-    UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
-    TSAN_OPTIONS="log_path=$reports/tsan:second_deadlock_stack=1" \
-        tests "$1" || status=1
-    if compgen -G "$reports/*" >/dev/null; then
-        echo "sanitizer reports ($1):"
-        cat "$reports"/*
-        return 1
-    fi
-    return "$status"
-}
-
 stage deps scripts/deps.sh
 ccache --zero-stats >/dev/null
 stage build scripts/build.sh default
-stage test tests default
+stage test scripts/ctest.sh default
 stage build-asan scripts/build.sh asan
-stage test-asan sanitized_tests asan
+stage test-asan scripts/ctest.sh asan
 stage build-tsan scripts/build.sh tsan
-stage test-tsan sanitized_tests tsan
+stage test-tsan scripts/ctest.sh tsan
 stage fuzz scripts/fuzz.sh "${KORVAN_FUZZ_SECONDS:-20}"
 
 echo "=== compiler cache ($CCACHE_DIR)"
 ccache --show-stats | grep -E '^ *(Hits|Misses|Cache size)' || true
 print_times
 echo "=== ctest closing lines: default, asan, tsan"
-printf '%s\n' "${closing[@]}"
+for preset in default asan tsan; do
+    grep -E 'tests passed, [0-9]+ tests failed' "build-logs/ctest-$preset.log"
+done
