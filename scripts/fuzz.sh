@@ -32,6 +32,6 @@ for name in "${targets[@]}"; do
         echo "fuzzing $name failed (log: $log)"
         exit 1
     fi
-    grep -E '^#[0-9]+ +(INITED|DONE)' "$log" | sed 's/^/  /'
-    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$log" | sed 's/^/  /'
+    grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec)' \
+        "$log" | sed 's/^/  /' || true
 done
