@@ -10,6 +10,10 @@ if(KORVAN_SANITIZE)
     add_compile_options(-fsanitize=${KORVAN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${KORVAN_SANITIZE})
 endif()
+# Every library of the fuzz build reports coverage to libFuzzer, not only the harness.
+if(KORVAN_BUILD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # korvan_library(<name> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 # Creates static library korvan_<name> with src/ as its public include root.
@@ -36,14 +40,24 @@ function(korvan_gtest name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
-# korvan_fuzzer(<name> SOURCES ... DEPS ...) — libFuzzer target, built only with KORVAN_BUILD_FUZZ.
+# korvan_fuzzer(<name> SOURCES ... DEPS ... [DICT file] [SEEDS folder...]) — libFuzzer target,
+# built only with KORVAN_BUILD_FUZZ. DICT and SEEDS go into fuzz/<name>.args, which
+# scripts/fuzz.sh passes to the target.
 function(korvan_fuzzer name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DICT" "SOURCES;DEPS;SEEDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${KORVAN_WARNINGS} -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    set(args "")
+    if(ARG_DICT)
+        string(APPEND args "-dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICT}\n")
+    endif()
+    foreach(seeds ${ARG_SEEDS})
+        string(APPEND args "${PROJECT_SOURCE_DIR}/${seeds}\n")
+    endforeach()
+    file(WRITE ${PROJECT_BINARY_DIR}/fuzz/${name}.args "${args}")
     # The fuzz build compiles only what the fuzzers need (target korvan_fuzzers).
     if(NOT TARGET korvan_fuzzers)
         add_custom_target(korvan_fuzzers)
