@@ -504,7 +504,7 @@ std::optional<std::string> CPaintManagerUI::FindStyle(const CPaintManagerUI* win
     if (window != nullptr) {
         if (auto own = window->styles_.GetStyle(name)) return own;
     }
-    return CResourceManager::GetInstance().GetStyle(name);
+    return CResourceManager::GetInstance().Styles().GetStyle(name);
 }
 
 std::optional<std::string> CPaintManagerUI::FindClassDefault(const CPaintManagerUI* window,
@@ -512,7 +512,7 @@ std::optional<std::string> CPaintManagerUI::FindClassDefault(const CPaintManager
     if (window != nullptr) {
         if (auto own = window->styles_.GetClassDefault(className)) return own;
     }
-    return CResourceManager::GetInstance().GetClassDefault(className);
+    return CResourceManager::GetInstance().Styles().GetClassDefault(className);
 }
 
 // ---- observers and layout ----

@@ -153,18 +153,6 @@ class CPaintManagerUI {
     const FontInfo* GetDefaultFont() const;
     StyleTable& Styles() { return styles_; }
     const StyleTable& Styles() const { return styles_; }
-    void AddStyle(std::string name, std::string attributeList) {
-        styles_.AddStyle(std::move(name), std::move(attributeList));
-    }
-    std::optional<std::string> GetStyle(std::string_view name) const {
-        return styles_.GetStyle(name);
-    }
-    void AddClassDefault(std::string className, std::string attributeList) {
-        styles_.AddClassDefault(std::move(className), std::move(attributeList));
-    }
-    std::optional<std::string> GetClassDefault(std::string_view className) const {
-        return styles_.GetClassDefault(className);
-    }
     // The window's own style (or class default) of that name, else the shared one; `window`
     // may be null (a tree without a window yet).
     static std::optional<std::string> FindStyle(const CPaintManagerUI* window,

@@ -103,18 +103,6 @@ class CResourceManager {
     // ---- styles and class defaults ----
     StyleTable& Styles() { return styles_; }
     const StyleTable& Styles() const { return styles_; }
-    void AddStyle(std::string name, std::string attributeList) {
-        styles_.AddStyle(std::move(name), std::move(attributeList));
-    }
-    std::optional<std::string> GetStyle(std::string_view name) const {
-        return styles_.GetStyle(name);
-    }
-    void AddClassDefault(std::string className, std::string attributeList) {
-        styles_.AddClassDefault(std::move(className), std::move(attributeList));
-    }
-    std::optional<std::string> GetClassDefault(std::string_view className) const {
-        return styles_.GetClassDefault(className);
-    }
 
     // ---- images ----
     void AddImage(std::string name, std::string file);

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ControlRegistration.h"
 #include "app/MessageRelay.h"
 #include "skin/ControlFactory.h"
+#include "skin/DialogBuilder.h"
 #include "skin/MessageLoop.h"
 #include "skin/PaintManager.h"
 #include "skin/ResourceManager.h"
@@ -45,6 +47,27 @@ class SkinStateTest : public ::testing::Test {
         skin::SetFallbackScreen(skin::Rect{0, 0, 1920, 1080});
     }
     static std::filesystem::path DataDir() { return KORVAN_DATA_DIR; }
+};
+
+// The shipped skin with the program's custom controls, and a paint manager holding a layout
+// built from a string: the device side's pieces without a whole main window.
+class SkinPageTest : public SkinStateTest {
+  protected:
+    SkinPageTest() {
+        skin::CPaintManagerUI::SetMessageLoop(&loop);
+        auto& resources = skin::CResourceManager::GetInstance();
+        resources.SetResourcePath(DataDir() / "skin");
+        EXPECT_TRUE(resources.LoadResource("res.xml"));
+        RegisterCustomControls(skin::CControlFactory::GetInstance());
+    }
+    void Attach(std::string_view layout) {
+        skin::CDialogBuilder builder;
+        pm.AttachDialog(builder.Create(layout, nullptr, &pm));
+        ASSERT_NE(pm.GetRoot(), nullptr) << builder.GetLastError();
+    }
+
+    skin::VirtualMessageLoop loop;  // first: outlives the tree
+    skin::CPaintManagerUI pm;
 };
 
 }  // namespace korvan::app::test

@@ -30,21 +30,13 @@ class HostCallback : public skin::IDialogBuilderCallback {
     DeviceHost* host = nullptr;
 };
 
-class DeviceHostTest : public test::SkinStateTest {
+class DeviceHostTest : public test::SkinPageTest {
   protected:
     void SetUp() override {
-        skin::CPaintManagerUI::SetMessageLoop(&loop);
-        auto& resources = skin::CResourceManager::GetInstance();
-        resources.SetResourcePath(DataDir() / "skin");
-        ASSERT_TRUE(resources.LoadResource("res.xml"));
-        RegisterCustomControls(skin::CControlFactory::GetInstance());
-        skin::CDialogBuilder builder;
-        pm.AttachDialog(builder.Create(kWindow, nullptr, &pm));
+        Attach(kWindow);
         callback.host = &host;
     }
 
-    skin::VirtualMessageLoop loop;
-    skin::CPaintManagerUI pm;
     HostCallback callback;
     std::shared_ptr<platform::VirtualHidBackend> backend =
         std::make_shared<platform::VirtualHidBackend>();

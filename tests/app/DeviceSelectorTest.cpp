@@ -21,16 +21,10 @@ constexpr const char* kWindow = R"(<VerticalLayout name="root">
   <TabLayout name="device_switch"><Control name="No_device_Link"/></TabLayout>
 </VerticalLayout>)";
 
-class SelectorTest : public test::SkinStateTest {
+class SelectorTest : public test::SkinPageTest {
   protected:
     void SetUp() override {
-        skin::CPaintManagerUI::SetMessageLoop(&loop);
-        auto& resources = skin::CResourceManager::GetInstance();
-        resources.SetResourcePath(DataDir() / "skin");
-        ASSERT_TRUE(resources.LoadResource("res.xml"));
-        RegisterCustomControls(skin::CControlFactory::GetInstance());
-        skin::CDialogBuilder builder;
-        pm.AttachDialog(builder.Create(kWindow, nullptr, &pm));
+        Attach(kWindow);
         ASSERT_TRUE(selector.Bind());
         // Keyboard and mouse pages in the order they happen to be created; tabs sort by the
         // device table (mouse first).
@@ -51,8 +45,8 @@ class SelectorTest : public test::SkinStateTest {
         auto built = builder.Create("XML/CustomControlXML/DeviceOption.xml", nullptr, &pm);
         ASSERT_NE(dynamic_cast<CDeviceOptionUI*>(built.get()), nullptr) << builder.GetLastError();
         std::unique_ptr<CDeviceOptionUI> tab(static_cast<CDeviceOptionUI*>(built.release()));
-        CDeviceOptionUI* added =
-            selector.AddDevice(std::move(page), std::move(power), std::move(tab), facts.deviceIndex);
+        CDeviceOptionUI* added = selector.AddDevice(std::move(page), std::move(power),
+                                                    std::move(tab), facts.deviceIndex);
         ASSERT_NE(added, nullptr);
         added->SetKindCode(static_cast<int>(facts.kind));
         tabs[product] = added;
@@ -63,8 +57,6 @@ class SelectorTest : public test::SkinStateTest {
         return static_cast<skin::CTabLayoutUI*>(pm.FindControl("device_switch"))->GetCurSel();
     }
 
-    skin::VirtualMessageLoop loop;
-    skin::CPaintManagerUI pm;
     std::vector<bool> severalVisible;
     int losses = 0;
     DeviceSelector selector{

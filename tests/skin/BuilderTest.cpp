@@ -171,7 +171,7 @@ TEST_F(BuilderTest, ItemsMarkedSelectedComeUpSelectedSilently) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.layout);
         CPaintManagerUI manager;
-        manager.AddStyle("sel", "selected=\"true\"");
+        manager.Styles().AddStyle("sel", "selected=\"true\"");
         test::RecordingNotifier heard;
         manager.AddNotifier(&heard);
         CDialogBuilder builder;

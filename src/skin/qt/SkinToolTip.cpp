@@ -26,9 +26,8 @@ int Scale(int v, int dpi) {
 
 ToolTipLook ReadToolTipLook(const CControlUI& control) {
     ToolTipLook look;
-    std::optional<std::string> style;
-    if (const CPaintManagerUI* pm = control.GetManager()) style = pm->GetStyle("tooltip");
-    if (!style) style = CResourceManager::GetInstance().GetStyle("tooltip");
+    const std::optional<std::string> style =
+        CPaintManagerUI::FindStyle(control.GetManager(), "tooltip");
     if (!style) return look;
     auto pairs = ParseAttributeList(*style);
     if (!pairs) return look;
