@@ -62,7 +62,9 @@ int Application::Run() {
     mainWnd_ = std::make_unique<CMainWnd>(ids, MainWndServices{.messenger = &messenger,
                                                                .trayAvailable = env_.trayAvailable,
                                                                .startHidden = env_.startHidden,
-                                                               .devices = env_.devices});
+                                                               .devices = env_.devices,
+                                                               .languageList = env_.languageList,
+                                                               .settingsFile = env_.settingsFile});
     if (mainWnd_->Create(0, CMainWnd::kTitle, kMainWindowStyle, 0, 0, 0, kMainWidth, kMainHeight) ==
         0) {
         DebugOutput("app: main window not created: " + mainWnd_->BuildError());

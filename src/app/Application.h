@@ -28,6 +28,9 @@ struct AppEnvironment {
     bool startHidden = false;
     // What the device objects are built with; no backend: no devices are looked for.
     devices::DeviceContext devices;
+    // "Language.config" and the user's settings file (see MainWndServices).
+    std::filesystem::path languageList;
+    std::filesystem::path settingsFile;
 };
 
 class Application {

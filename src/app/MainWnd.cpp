@@ -36,6 +36,8 @@ constexpr int kPlacedHeight = 640;
 
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
     : ids_(ids), services_(std::move(services)) {
+    if (!services_.languageList.empty())
+        language_.emplace(services_.languageList, services_.settingsFile);
     if (services_.devices.backend) {
         devices_ = std::make_unique<DeviceHost>(
             m_pm, *this, services_.devices,
@@ -101,6 +103,7 @@ void CMainWnd::Notify(skin::TNotifyUI& msg) {
 void CMainWnd::OnWindowInit() {
     // The application takes control of device lighting.
     Broadcast(kLightControlChangedMessage, 1, 1);
+    if (language_) SwitchLanguage(language_->ReadStoredLanguage(DesktopLocale()));
     if (devices_) devices_->Start(GetHWND(), ids_.product);
     UpdateNoDeviceNotice();
     // Placed before it is first shown, so it never appears at its creation size in a corner.
@@ -146,6 +149,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     handled = true;
     if (devices_ && devices_->HandleMessage(uMsg, wParam, lParam)) {
         // Interfaces found and lost, devices behind the receiver on- and offline.
+    } else if (uMsg == kMsgApplyLanguage) {
+        SwitchLanguage(static_cast<int>(wParam));
     } else if (uMsg == skin::msg::kTrayIcon) {
         OnTrayMouse(static_cast<UINT>(lParam));
     } else if (uMsg == skin::msg::kMenuClick) {
@@ -309,6 +314,10 @@ void CMainWnd::SetLightControl(bool on, bool broadcast) {
         status->SetTextKey(on ? "控制灯光" : "不控制灯光");
     }
     if (devices_) devices_->SetLightControlAll(on);
+}
+
+void CMainWnd::SwitchLanguage(int index) {
+    if (language_ && language_->SwitchLanguage(index)) m_pm.Relayout();
 }
 
 LRESULT CMainWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {

@@ -6,11 +6,13 @@
 // the device classes as they are attached.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/AppMessages.h"
 #include "app/DeviceHost.h"
+#include "app/Language.h"
 #include "app/MessageRelay.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
@@ -28,6 +30,9 @@ struct MainWndServices {
     bool startHidden = false;
     // The device objects' backend and folders; without a backend no device is looked for.
     devices::DeviceContext devices;
+    // "Language.config" and the user's settings file; empty: the default language stays.
+    std::filesystem::path languageList;
+    std::filesystem::path settingsFile;
 };
 
 class CMainWnd final : public skin::WindowImplBase {
@@ -69,6 +74,9 @@ class CMainWnd final : public skin::WindowImplBase {
     int VisibleTabCount() const;
     // The device side: objects, pages, tabs and the capture thread (null without a backend).
     DeviceHost* Devices() const { return devices_.get(); }
+    // Applies a language of "Language.config" (also message 3089).
+    void SwitchLanguage(int index);
+    static constexpr skin::UINT kMsgApplyLanguage = 3089;
 
   protected:
     skin::LRESULT OnDestroy(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
@@ -107,6 +115,7 @@ class CMainWnd final : public skin::WindowImplBase {
     skin::CControlUI* setBtn_ = nullptr;
 
     std::unique_ptr<DeviceHost> devices_;
+    std::optional<LanguageSwitch> language_;
     skin::CTrayIcon tray_;
     std::unique_ptr<skin::CMenuWnd> trayMenu_;
 

@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/Language.h"
 #include "app/MainWnd.h"
 #include "app/qt/QtFontRegistry.h"
 #include "app/qt/TerminationWatch.h"
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
         .trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
         .startHidden = options.minimized,
         .devices = {.backend = platform::MakeHidBackend(options.devsim || SimulatorRequested()),
-                    .folders = std::make_shared<platform::SystemFolders>()}});
+                    .folders = std::make_shared<platform::SystemFolders>()},
+        .languageList = folders.ProgramData() / "DefaultData" / "Language.config",
+        .settingsFile = folders.UserConfig() / app::LanguageSwitch::kSettingsFileName});
     app::TerminationWatch watch([&application] { application.RequestExit(); });
 
     const int code = application.Run();
