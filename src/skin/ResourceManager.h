@@ -10,6 +10,8 @@
 //     <Style name="title_text" value="textcolor=&quot;#FFFFFFFF&quot; font=&quot;3&quot;"/>
 //     <Default name="Button" value="..."/>          (attributes every Button starts with)
 //     <Image name="logo" file="common/logo.png"/>
+//     <FontFace name="Verdana Unicode MS" use="Cantarell"/>  (a face this desktop lacks, and
+//                                                             the one that stands in for it)
 //     <Language name="cn" file="lan_cn.xml"/>       (SetLanguage("cn") loads that file)
 //   </Resource>
 //
@@ -99,6 +101,8 @@ class CResourceManager {
     // ---- fonts (shared by all windows) ----
     FontTable& Fonts() { return fonts_; }
     const FontTable& Fonts() const { return fonts_; }
+    // The face to use for a face name: its stand-in when res.xml gives one, else the name.
+    std::string FontFace(std::string_view face) const;
 
     // ---- styles and class defaults ----
     StyleTable& Styles() { return styles_; }
@@ -130,6 +134,7 @@ class CResourceManager {
   private:
     std::filesystem::path resourcePath_;
     FontTable fonts_;
+    std::map<std::string, std::string, std::less<>> faceStandIns_;
     StyleTable styles_;
     std::map<std::string, std::string, std::less<>> images_;
     std::map<std::string, std::filesystem::path, std::less<>> userImages_;
