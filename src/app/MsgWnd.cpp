@@ -39,6 +39,8 @@ void CMsgWnd::InitWindow() {
     ApplyText(FindControl("MessageText"), text_);
     if (skin::CControlUI* cancel = FindControl("cancel_btn"))
         cancel->SetVisible(mode_ == MsgMode::Confirm);
+    // The answer is a key press away, and the focus shows which one.
+    if (skin::CControlUI* confirm = FindControl("confirm_btn")) m_pm.SetFocus(confirm, true);
     const skin::Size size = m_pm.GetInitSize();
     m_pm.SetDPI(dpi_);
     ResizeClient(size.cx * dpi_ / 96, size.cy * dpi_ / 96);

@@ -75,7 +75,7 @@ class DialogTest : public test::SkinPageTest {
 TEST_F(DialogTest, MessageBoxAnswersByButtonAndMode) {
     struct Case {
         MsgMode mode;
-        const char* press;  // a button, or "escape"
+        const char* press;  // a button, "escape" or "return"
         int result;
     };
     for (const Case c :
@@ -89,6 +89,8 @@ TEST_F(DialogTest, MessageBoxAnswersByButtonAndMode) {
             EXPECT_TRUE(box.FindControl("confirm_btn")->IsVisible());
             if (std::string_view(c.press) == "escape")
                 loop.SendMessage(box.GetPaintWindow(), skin::msg::kKeyDown, skin::vk::kEscape);
+            else if (std::string_view(c.press) == "return")
+                box.GetFocus()->SendInput(skin::UIEvent::KeyDown, {}, skin::vk::kReturn);
             else
                 Click(box, c.press);
         });

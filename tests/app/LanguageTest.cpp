@@ -136,10 +136,9 @@ class ProbeWnd final : public skin::WindowImplBase {
 };
 
 TEST_F(LanguageSwitchTest, MessageC11ReachesEveryOpenSecondaryWindow) {
-    CMainWnd main(RegisterAppMessages(),
-                  MainWndServices{.trayAvailable = [] { return true; },
-                                  .languageList = list,
-                                  .settingsFile = config / "settings.json"});
+    CMainWnd main(RegisterAppMessages(), MainWndServices{.trayAvailable = [] { return true; },
+                                                         .languageList = list,
+                                                         .settingsFile = config / "settings.json"});
     ASSERT_NE(main.Create(0, CMainWnd::kTitle, 0x96CA0000, 0, 0, 0, 800, 572), 0u);
     loop.AdvanceBy(200);
     main.SendMessage(kMsgLanguageChanged, 0);  // as the settings window asks

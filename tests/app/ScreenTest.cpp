@@ -15,7 +15,9 @@
 #include <optional>
 
 #include "AppTestSupport.h"
+#include "app/ColorSelectWnd.h"
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
 #include "app/PrivateFonts.h"
 #include "app/qt/QtFontRegistry.h"
 #include "skin/Containers.h"
@@ -126,6 +128,59 @@ class ScreenTest : public test::SkinStateTest {
         Settle();
     }
 
+    // Text the size of this skin's needs 4.5:1 against what is behind it, in every state it can
+    // be seen in (normal, hovered, pressed, disabled).
+    void ExpectReadableTexts(skin::WindowImplBase& shown, std::size_t atLeast) {
+        constexpr double kMinimum = 4.5;
+        skin::qt::WindowHost* host = backend.HostOf(shown);
+        ASSERT_NE(host, nullptr);
+        host->EnsureLayout();
+        const int dpi = shown.PaintManager().GetDPI();
+        skin::CControlUI* root = shown.PaintManager().GetRoot();
+        const skin::Size client = shown.PaintManager().GetClientSize();
+        auto render = [&](const skin::qt::PaintState& state) {
+            QImage image(client.cx, client.cy, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            backend.Painter().PaintWindow(painter, *root, state, image.rect(), image.rect());
+            return image;
+        };
+        std::vector<skin::CLabelUI*> texts;
+        CollectTexts(*root, texts);
+        ASSERT_GE(texts.size(), atLeast);
+        for (skin::CLabelUI* text : texts) {
+            skin::qt::PaintState normal = host->MakePaintState(dpi);
+            normal.hot = normal.pushed = nullptr;
+            const skin::Colors& colors = text->GetColors();
+            skin::Color ink = (colors.text >> 24) != 0 ? colors.text : normal.defaultTextColor;
+            skin::Color disabled = (colors.disabledText >> 24) != 0
+                                       ? colors.disabledText
+                                       : normal.defaultDisabledTextColor;
+            QRect area = skin::qt::ToQRect(text->GetPos());
+            EXPECT_GE(Contrast(ink, MostCommon(render(normal), area)), kMinimum)
+                << text->GetName() << " normal";
+            text->SetEnabled(false);
+            EXPECT_GE(Contrast(disabled, MostCommon(render(normal), area)), kMinimum)
+                << text->GetName() << " disabled";
+            text->SetEnabled(true);
+            if (!text->AcceptsUserInput() || !text->IsClass("Button")) continue;
+            skin::qt::PaintState hot = normal;
+            hot.hot = text;
+            EXPECT_GE(Contrast(StateColor(*text, "hottextcolor").value_or(ink),
+                               MostCommon(render(hot), area)),
+                      kMinimum)
+                << text->GetName() << " hot";
+            hot.pushed = text;
+            EXPECT_GE(Contrast(StateColor(*text, "pushedtextcolor")
+                                   .value_or(StateColor(*text, "hottextcolor").value_or(ink)),
+                               MostCommon(render(hot), area)),
+                      kMinimum)
+                << text->GetName() << " pushed";
+        }
+        const skin::qt::ToolTipLook tip = skin::qt::ReadToolTipLook(*root);
+        EXPECT_GE(Contrast(tip.text, tip.bk), kMinimum) << "tooltip";
+    }
+
     static std::filesystem::path ShotFolder() {
         auto folder = std::filesystem::path(KORVAN_BINARY_DIR) / "screenshots";
         std::filesystem::create_directories(folder);
@@ -190,8 +245,7 @@ TEST_F(ScreenTest, TitleBarButtonsWorkThroughTheWidget) {
     EXPECT_FALSE(widget->isVisible());
 }
 
-// Text the size of this skin's needs 4.5:1 against what is behind it, in every state it can be
-// seen in (normal, hovered, pressed, disabled), in the main window and the tray menu.
+// The main window and the tray menu.
 TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
     constexpr double kMinimum = 4.5;
     ASSERT_TRUE(skin::CResourceManager::GetInstance().LoadLanguage("lang/English.xml"));
@@ -199,53 +253,10 @@ TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
     // The notice's texts must be checked too: show it over the empty page.
     if (skin::CControlUI* notice = window->FindControl("No_device_Link")) notice->SetVisible(true);
     Settle();
+    ExpectReadableTexts(*window, 6);
+    const int dpi = window->PaintManager().GetDPI();
     skin::qt::WindowHost* host = backend.HostOf(*window);
     ASSERT_NE(host, nullptr);
-    host->EnsureLayout();
-    const int dpi = window->PaintManager().GetDPI();
-    skin::CControlUI* root = window->PaintManager().GetRoot();
-    const skin::Size client = window->PaintManager().GetClientSize();
-    auto render = [&](const skin::qt::PaintState& state) {
-        QImage image(client.cx, client.cy, QImage::Format_ARGB32);
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        backend.Painter().PaintWindow(painter, *root, state, image.rect(), image.rect());
-        return image;
-    };
-    std::vector<skin::CLabelUI*> texts;
-    CollectTexts(*root, texts);
-    ASSERT_GE(texts.size(), 6u);
-    for (skin::CLabelUI* text : texts) {
-        skin::qt::PaintState normal = host->MakePaintState(dpi);
-        normal.hot = normal.pushed = nullptr;
-        const skin::Colors& colors = text->GetColors();
-        skin::Color ink = (colors.text >> 24) != 0 ? colors.text : normal.defaultTextColor;
-        skin::Color disabled = (colors.disabledText >> 24) != 0 ? colors.disabledText
-                                                                : normal.defaultDisabledTextColor;
-        QRect area = skin::qt::ToQRect(text->GetPos());
-        EXPECT_GE(Contrast(ink, MostCommon(render(normal), area)), kMinimum)
-            << text->GetName() << " normal";
-        text->SetEnabled(false);
-        EXPECT_GE(Contrast(disabled, MostCommon(render(normal), area)), kMinimum)
-            << text->GetName() << " disabled";
-        text->SetEnabled(true);
-        if (!text->AcceptsUserInput() || !text->IsClass("Button")) continue;
-        skin::qt::PaintState hot = normal;
-        hot.hot = text;
-        EXPECT_GE(Contrast(StateColor(*text, "hottextcolor").value_or(ink),
-                           MostCommon(render(hot), area)),
-                  kMinimum)
-            << text->GetName() << " hot";
-        hot.pushed = text;
-        EXPECT_GE(Contrast(StateColor(*text, "pushedtextcolor")
-                               .value_or(StateColor(*text, "hottextcolor").value_or(ink)),
-                           MostCommon(render(hot), area)),
-                  kMinimum)
-            << text->GetName() << " pushed";
-    }
-
-    const skin::qt::ToolTipLook tip = skin::qt::ReadToolTipLook(*root);
-    EXPECT_GE(Contrast(tip.text, tip.bk), kMinimum) << "tooltip";
 
     window->SendMessage(skin::msg::kTrayIcon, CMainWnd::kIconResource, skin::msg::kRButtonUp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->TrayMenu() != nullptr; }, 3000));
@@ -266,6 +277,53 @@ TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
                              Pair{"selected item", info.selectedTextColor, info.selectedBkColor},
                              Pair{"disabled item", menuDisabled, menuBk}}) {
         EXPECT_GE(Contrast(pair.text, pair.bk), kMinimum) << "tray menu " << pair.what;
+    }
+}
+
+// The message box in both modes and the palette dialog, at both DPIs and in both languages, and
+// their texts against their backgrounds.
+TEST_F(ScreenTest, WritesPicturesOfTheDialogsAndTheirTextsStandOut) {
+    auto& resources = skin::CResourceManager::GetInstance();
+    const std::filesystem::path palette = ShotFolder() / "palette.config";
+    std::filesystem::remove(palette);
+    for (const char* language : {"lang/English.xml", "lang/SimplifiedChinese.xml"}) {
+        ASSERT_TRUE(resources.LoadLanguage(language));
+        const std::string suffix =
+            std::string(language).find("English") != std::string::npos ? "_en" : "_cn";
+        for (int dpi : {96, 144}) {
+            // The main window as the dialogs see it, at this DPI (the offscreen screen would
+            // place the real one at 96).
+            skin::CPaintManagerUI owner;
+            owner.Init(window->GetHWND(), "MainWnd");
+            owner.SetDPI(dpi);
+            struct Box {
+                const char* name;
+                MsgMode mode;
+            };
+            for (const Box box :
+                 {Box{"msg_notice", MsgMode::Notice}, Box{"msg_confirm", MsgMode::Confirm}}) {
+                CMsgWnd msg("msg_title_text", "palette_collect_btn_tip", box.mode);
+                // Drawn without running the loop: the main window's own placement would put
+                // every window back to the offscreen screen's DPI.
+                ASSERT_TRUE(msg.Open(owner)) << msg.BuildError();
+                const auto file = ShotFolder() / (std::string(box.name) + "_" +
+                                                  std::to_string(dpi) + suffix + ".png");
+                EXPECT_TRUE(skin::qt::SaveWindowPng(msg, dpi, file)) << file;
+                EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 440 * dpi / 96);
+                if (dpi == 144) ExpectReadableTexts(msg, 3);
+                msg.DestroyWindow();
+            }
+            CColorSelectWnd dialog(
+                PaletteFiles{.user = palette,
+                             .defaults = DataDir() / "DefaultData/color_option_info.config"},
+                {.offerSevenColor = true});
+            ASSERT_TRUE(dialog.Open(owner)) << dialog.BuildError();
+            const auto file = ShotFolder() / ("palette_" + std::to_string(dpi) + suffix + ".png");
+            EXPECT_TRUE(skin::qt::SaveWindowPng(dialog, dpi, file)) << file;
+            EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 540 * dpi / 96);
+            if (dpi == 144) ExpectReadableTexts(dialog, 10);
+            dialog.DestroyWindow();
+        }
     }
 }
 
