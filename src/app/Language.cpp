@@ -76,7 +76,7 @@ bool LanguageSwitch::SwitchLanguage(int index) {
         return false;
     const storage::LanguageEntry& entry = languages_[static_cast<std::size_t>(index)];
     auto& resources = skin::CResourceManager::GetInstance();
-    if (!resources.LoadLanguage(entry.file)) return false;  // the current texts stay
+    if (!resources.LoadLanguage(entry.file, entry.name)) return false;  // the current texts stay
     if (SwitchRebuildsFonts(current_, index)) RebuildLanguageFonts(window_);
     current_ = index;
     for (skin::CPaintManagerUI* pm : skin::CPaintManagerUI::AllManagers()) pm->ReloadTexts();

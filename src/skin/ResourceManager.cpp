@@ -215,6 +215,12 @@ bool CResourceManager::LoadLanguage(std::string_view file) {
     return xml && LoadLanguageXml(*xml);
 }
 
+bool CResourceManager::LoadLanguage(std::string_view file, std::string_view name) {
+    if (!LoadLanguage(file)) return false;
+    language_ = std::string(name);
+    return true;
+}
+
 bool CResourceManager::LoadLanguageXml(std::string_view xml) {
     auto parsed = ParseXml(xml);
     if (!parsed.root) {

@@ -125,6 +125,8 @@ class CResourceManager {
     // Loads a language file (skin-relative), replacing the current texts. False (and a log
     // line) when it cannot be read or parsed; the current texts stay.
     bool LoadLanguage(std::string_view file);
+    // Same, and the language is known by `name` from then on.
+    bool LoadLanguage(std::string_view file, std::string_view name);
     bool LoadLanguageXml(std::string_view xml);
     // The translation of a key. Thread-safe.
     std::optional<std::string> Translate(std::string_view key) const;

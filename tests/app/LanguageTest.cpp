@@ -50,6 +50,7 @@ TEST_F(LanguageSwitchTest, ASwitchReloadsTheTextsAndIsRememberedOverTheDesktop) 
     EXPECT_EQ(Title(), "No device connected");
     ASSERT_TRUE(language.SwitchLanguage(1));
     EXPECT_NE(Title(), "No device connected");
+    EXPECT_EQ(skin::CResourceManager::GetInstance().GetLanguage(), "简体中文");
     EXPECT_EQ(language.Current(), 1);
     EXPECT_EQ(debug.Count("写成功！"), 2u);
     EXPECT_FALSE(language.SwitchLanguage(1));  // already in use: nothing, not even a write

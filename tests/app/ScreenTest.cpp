@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -278,6 +279,42 @@ TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
                              Pair{"disabled item", menuDisabled, menuBk}}) {
         EXPECT_GE(Contrast(pair.text, pair.bk), kMinimum) << "tray menu " << pair.what;
     }
+}
+
+// The dialogs' modal runs on Qt's loop, answered by clicks on their widgets.
+TEST_F(ScreenTest, DialogsAnswerClicksOnTheirWidgets) {
+    // Clicks `name` in `dialog` once its widget is up, from inside the modal run.
+    auto clickLater = [](skin::WindowImplBase& dialog, std::vector<std::string> names) {
+        QTimer::singleShot(0, [&dialog, names] {
+            QWidget* widget = skin::qt::WidgetOfWindow(dialog);
+            ASSERT_NE(widget, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return widget->isVisible(); }, 3000));
+            for (const std::string& name : names) {
+                skin::CControlUI* control = dialog.FindControl(name);
+                ASSERT_NE(control, nullptr) << name;
+                QTest::mouseClick(widget, Qt::LeftButton, {}, skin::qt::ControlCenter(*control));
+            }
+        });
+    };
+    for (const auto& [button, result] : {std::pair{"cancel_btn", 0u}, {"confirm_btn", 1u}}) {
+        CMsgWnd box("msg_title_text", "msg_text_default", MsgMode::Confirm);
+        ASSERT_TRUE(box.Open(window->PaintManager()));
+        clickLater(box, {button});
+        EXPECT_EQ(box.ShowModal(), result) << button;
+        EXPECT_TRUE(window->IsEnabled());
+    }
+    const std::filesystem::path palette = ShotFolder() / "palette_clicks.config";
+    std::filesystem::remove(palette);
+    CColorSelectWnd dialog(
+        PaletteFiles{.user = palette,
+                     .defaults = DataDir() / "DefaultData/color_option_info.config"},
+        {});
+    ASSERT_TRUE(dialog.Open(window->PaintManager()));
+    clickLater(dialog, {"color_option_8", "okbtn"});
+    EXPECT_EQ(dialog.ShowModal(), 1u);
+    EXPECT_EQ(dialog.Choice().result, 1);
+    EXPECT_EQ(dialog.Choice().color, 0xFF0000FFu);  // the shipped ninth preset, blue
+    std::filesystem::remove(palette);
 }
 
 // The message box in both modes and the palette dialog, at both DPIs and in both languages, and
