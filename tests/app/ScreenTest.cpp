@@ -339,7 +339,7 @@ TEST_F(ScreenTest, WritesPicturesOfTheDialogsAndTheirTextsStandOut) {
             };
             for (const Box box :
                  {Box{"msg_notice", MsgMode::Notice}, Box{"msg_confirm", MsgMode::Confirm}}) {
-                CMsgWnd msg("msg_title_text", "palette_collect_btn_tip", box.mode);
+                CMsgWnd msg("access_denied_title", "access_denied_text", box.mode);
                 // Drawn without running the loop: the main window's own placement would put
                 // every window back to the offscreen screen's DPI.
                 ASSERT_TRUE(msg.Open(owner)) << msg.BuildError();
