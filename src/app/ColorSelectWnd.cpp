@@ -91,7 +91,7 @@ void CColorSelectWnd::InitWindow() {
 
 void CColorSelectWnd::LoadPalette() {
     palette_ = storage::ReadPalette(files_.user, files_.defaults);
-    auto show = [this](std::string_view prefix, std::vector<std::uint32_t>& colors, int selected,
+    auto show = [this](std::string_view prefix, std::vector<std::uint32_t>& colors,
                        bool growFromLayout) {
         for (int i = 0;; ++i) {
             auto* button = dynamic_cast<skin::COptionUI*>(
@@ -105,11 +105,21 @@ void CColorSelectWnd::LoadPalette() {
                 // one.
                 colors.push_back(button->GetBkColor());
             }
-            if (i == selected) button->Selected(true, false);
         }
     };
-    show(kPresetPrefix, palette_.presets, palette_.presetSelect, false);
-    show(kFavouritePrefix, palette_.favourites, palette_.favouriteSelect, true);
+    show(kPresetPrefix, palette_.presets, false);
+    show(kFavouritePrefix, palette_.favourites, true);
+    MarkStoredChoices();
+}
+
+void CColorSelectWnd::MarkStoredChoices() {
+    // Selecting one of a group unmarks the others, the seven-colour choice among them.
+    for (const auto& [prefix, index] : {std::pair{kPresetPrefix, palette_.presetSelect},
+                                        std::pair{kFavouritePrefix, palette_.favouriteSelect}}) {
+        if (auto* option = dynamic_cast<skin::COptionUI*>(
+                FindControl(std::string(prefix) + std::to_string(index))))
+            option->Selected(true, false);
+    }
 }
 
 void CColorSelectWnd::Notify(skin::TNotifyUI& msg) {
@@ -145,13 +155,13 @@ void CColorSelectWnd::OnClick(skin::CControlUI& sender) {
         SavePalette();
     } else if (auto preset = IndexAfter(name, kPresetPrefix)) {
         if (*preset >= static_cast<int>(palette_.presets.size())) return;
-        SetCurrent(palette_.presets[static_cast<std::size_t>(*preset)], nullptr);
         palette_.presetSelect = *preset;
+        SetCurrent(palette_.presets[static_cast<std::size_t>(*preset)], nullptr);
         SavePalette();
     } else if (auto favourite = IndexAfter(name, kFavouritePrefix)) {
         if (*favourite >= static_cast<int>(palette_.favourites.size())) return;
-        SetCurrent(palette_.favourites[static_cast<std::size_t>(*favourite)], nullptr);
         palette_.favouriteSelect = *favourite;
+        SetCurrent(palette_.favourites[static_cast<std::size_t>(*favourite)], nullptr);
         SavePalette();
     }
 }
@@ -179,7 +189,10 @@ void CColorSelectWnd::OnChannelLeft(skin::CEditUI& edit) {
 
 void CColorSelectWnd::SetCurrent(skin::Color color, const skin::CControlUI* source) {
     color_ = color | kOpaque;
-    sevenColor_ = false;
+    if (sevenColor_) {
+        sevenColor_ = false;
+        MarkStoredChoices();
+    }
     if (field_ != nullptr && source != field_) field_->SetSelectColor(color_);
     for (int i = 0; i < 3; ++i) {
         if (channels_[i] != nullptr && channels_[i] != source)

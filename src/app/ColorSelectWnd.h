@@ -67,8 +67,6 @@ class CColorSelectWnd final : public skin::WindowImplBase {
     // What the user chose; valid once the dialog has closed.
     ColorChoice Choice() const { return choice_; }
     skin::Color CurrentColor() const { return color_; }
-    bool SevenColor() const { return sevenColor_; }
-    const storage::PaletteColors& Palette() const { return palette_; }
 
     std::string_view GetWindowClassName() const override { return "ColorSelectWnd"; }
     std::string GetSkinFile() override { return request_.layout; }
@@ -83,6 +81,8 @@ class CColorSelectWnd final : public skin::WindowImplBase {
 
   private:
     void LoadPalette();
+    // Marks the stored preset and own colour as chosen.
+    void MarkStoredChoices();
     void OnClick(skin::CControlUI& sender);
     void OnChannelTyped(skin::CEditUI& edit);
     void OnChannelLeft(skin::CEditUI& edit);

@@ -17,7 +17,8 @@ enum class MsgMode { Notice = 0, Confirm = 1 };
 // A text of the message box: a key of the language file (the usual case) or plain text.
 struct MsgText {
     MsgText() = default;
-    MsgText(const char* key) : value(key) {}  // NOLINT: keys are the one-line case
+    // Implicit: a key is the usual case, written in one line.
+    MsgText(const char* key) : value(key) {}
     MsgText(std::string key) : value(std::move(key)) {}
     static MsgText Plain(std::string text) {
         MsgText t(std::move(text));

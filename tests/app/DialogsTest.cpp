@@ -274,6 +274,28 @@ TEST_F(PaletteTest, ChoicesAreWrittenBackAndComeBackAtTheNextOpening) {
     reset.DestroyWindow();
 }
 
+TEST_F(PaletteTest, TheSevenColourChoiceGivesWayToAColour) {
+    CColorSelectWnd dialog(Files(), {.offerSevenColor = true});
+    ASSERT_TRUE(dialog.Open(owner.PaintManager()));
+    skin::CPaintManagerUI& pm = dialog.PaintManager();
+    auto selected = [&](const char* name) {
+        return dynamic_cast<skin::COptionUI*>(pm.FindControl(name))->IsSelected();
+    };
+    Click(pm, "7color_collect");
+    EXPECT_TRUE(selected("7color_collect"));
+    EXPECT_FALSE(selected("collect_color_option_0"));
+    EXPECT_FALSE(pm.FindControl("collect_btn")->IsEnabled()) << "a rainbow cannot be kept";
+    EXPECT_NE(pm.FindControl("color_show_btn")->GetBkImage().find("base1"), std::string::npos);
+    Type(pm, "color_edit_r", "1");
+    // A colour again: the stored choices are marked, and the colour can be kept.
+    EXPECT_FALSE(selected("7color_collect"));
+    EXPECT_TRUE(selected("collect_color_option_0"));
+    EXPECT_TRUE(selected("color_option_4"));
+    EXPECT_TRUE(pm.FindControl("collect_btn")->IsEnabled());
+    EXPECT_EQ(pm.FindControl("color_show_btn")->GetBkImage(), "");
+    dialog.DestroyWindow();
+}
+
 TEST_F(PaletteTest, WithoutAnyPaletteFileTheLayoutsColoursStay) {
     const PaletteFiles none{.user = folder / "user.config", .defaults = folder / "none.config"};
     CColorSelectWnd dialog(none, {.color = 0xFF00FF00});
