@@ -1,5 +1,6 @@
 #include "app/Language.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -27,11 +28,38 @@ std::optional<int> IdOfLocale(std::string_view locale) {
     return std::nullopt;
 }
 
+constexpr std::array kFontLanguages = {0, 2, 15};
+
+bool HasOwnFonts(int index) {
+    return std::find(kFontLanguages.begin(), kFontLanguages.end(), index) != kFontLanguages.end();
+}
+
 }  // namespace
 
+bool SwitchRebuildsFonts(int current, int next) {
+    return HasOwnFonts(next) || HasOwnFonts(current) || current == -1;
+}
+
+void RebuildLanguageFonts(skin::CPaintManagerUI* window) {
+    auto& resources = skin::CResourceManager::GetInstance();
+    resources.Fonts().Clear();
+    if (window != nullptr) window->Fonts().Clear();
+    const std::string face = resources.FontFace(kLanguageFontFace);
+    for (const LanguageFont& row : kLanguageFonts) {
+        skin::FontInfo font{.id = row.id,
+                            .face = face,
+                            .size = row.size,
+                            .bold = row.bold,
+                            .underline = row.underline};
+        resources.Fonts().Add(font, row.id < 0);
+    }
+}
+
 LanguageSwitch::LanguageSwitch(std::filesystem::path languageList,
-                               std::filesystem::path settingsFile)
-    : settingsFile_(std::move(settingsFile)), languages_(storage::ReadLanguages(languageList)) {}
+                               std::filesystem::path settingsFile, skin::CPaintManagerUI* window)
+    : settingsFile_(std::move(settingsFile)),
+      languages_(storage::ReadLanguages(languageList)),
+      window_(window) {}
 
 int LanguageSwitch::ReadStoredLanguage(std::string_view desktopLocale) const {
     const storage::JsonFileHelper files;
@@ -48,10 +76,15 @@ bool LanguageSwitch::SwitchLanguage(int index) {
         return false;
     const storage::LanguageEntry& entry = languages_[static_cast<std::size_t>(index)];
     auto& resources = skin::CResourceManager::GetInstance();
-    if (!resources.LoadLanguage(entry.file)) return false;  // the current texts stay
+    if (!resources.LoadLanguage(entry.file, entry.name)) return false;  // the current texts stay
+    if (SwitchRebuildsFonts(current_, index)) RebuildLanguageFonts(window_);
     current_ = index;
     for (skin::CPaintManagerUI* pm : skin::CPaintManagerUI::AllManagers()) pm->ReloadTexts();
+    Store(entry);
+    return true;
+}
 
+void LanguageSwitch::Store(const storage::LanguageEntry& entry) const {
     const storage::JsonFileHelper files;
     Json::Value settings = files.ParseJsonFile(settingsFile_, storage::FileRole::Stored);
     if (!settings.isObject()) settings = Json::Value(Json::objectValue);
@@ -60,7 +93,6 @@ bool LanguageSwitch::SwitchLanguage(int index) {
     std::filesystem::create_directories(settingsFile_.parent_path(), ignored);
     if (files.WriteJsonFile(settingsFile_, settings, storage::FileRole::Stored))
         platform::DebugOutput("写成功！");
-    return true;
 }
 
 std::string DesktopLocale() {

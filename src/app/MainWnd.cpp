@@ -37,7 +37,7 @@ constexpr int kPlacedHeight = 640;
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
     : ids_(ids), services_(std::move(services)) {
     if (!services_.languageList.empty())
-        language_.emplace(services_.languageList, services_.settingsFile);
+        language_.emplace(services_.languageList, services_.settingsFile, &m_pm);
     if (services_.devices.backend) {
         devices_ = std::make_unique<DeviceHost>(
             m_pm, *this, services_.devices,
@@ -151,6 +151,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         // Interfaces found and lost, devices behind the receiver on- and offline.
     } else if (uMsg == kMsgApplyLanguage) {
         SwitchLanguage(static_cast<int>(wParam));
+    } else if (secondaries_.HandleMessage(uMsg, wParam)) {
+        // A dialog opened or closed over the window.
     } else if (uMsg == skin::msg::kTrayIcon) {
         OnTrayMouse(static_cast<UINT>(lParam));
     } else if (uMsg == skin::msg::kMenuClick) {
@@ -317,7 +319,9 @@ void CMainWnd::SetLightControl(bool on, bool broadcast) {
 }
 
 void CMainWnd::SwitchLanguage(int index) {
-    if (language_ && language_->SwitchLanguage(index)) m_pm.Relayout();
+    if (!language_ || !language_->SwitchLanguage(index)) return;
+    m_pm.Relayout();
+    secondaries_.SendToAll(kMsgLanguageChanged);
 }
 
 LRESULT CMainWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {

@@ -14,6 +14,7 @@
 #include "app/DeviceHost.h"
 #include "app/Language.h"
 #include "app/MessageRelay.h"
+#include "app/SecondaryWindows.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
 #include "skin/Window.h"
@@ -74,9 +75,12 @@ class CMainWnd final : public skin::WindowImplBase {
     int VisibleTabCount() const;
     // The device side: objects, pages, tabs and the capture thread (null without a backend).
     DeviceHost* Devices() const { return devices_.get(); }
-    // Applies a language of "Language.config" (also message 3089).
+    // Applies a language of "Language.config" (also message 3089) and tells the open secondary
+    // windows.
     void SwitchLanguage(int index);
-    static constexpr skin::UINT kMsgApplyLanguage = 3089;
+    static constexpr skin::UINT kMsgApplyLanguage = kMsgLanguageChanged;
+    const LanguageSwitch* Language() const { return language_ ? &*language_ : nullptr; }
+    const SecondaryWindows& Secondaries() const { return secondaries_; }
 
   protected:
     skin::LRESULT OnDestroy(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
@@ -116,6 +120,7 @@ class CMainWnd final : public skin::WindowImplBase {
 
     std::unique_ptr<DeviceHost> devices_;
     std::optional<LanguageSwitch> language_;
+    SecondaryWindows secondaries_;
     skin::CTrayIcon tray_;
     std::unique_ptr<skin::CMenuWnd> trayMenu_;
 

@@ -94,6 +94,7 @@ CResourceManager& CResourceManager::GetInstance() {
 void CResourceManager::Reset() {
     resourcePath_.clear();
     fonts_.Clear();
+    faceStandIns_.clear();
     styles_.Clear();
     images_.clear();
     userImages_.clear();
@@ -169,6 +170,10 @@ bool CResourceManager::LoadResourceXml(std::string_view xml) {
             fonts_.AddElement(*node);
         } else if (styles_.AddElement(*node)) {
             continue;
+        } else if (kind == "FontFace") {
+            const std::string name = node->AttributeOr("name", "");
+            const std::string use = node->AttributeOr("use", "");
+            if (!name.empty() && !use.empty()) faceStandIns_[name] = use;
         } else if (kind == "Image") {
             AddImage(node->AttributeOr("name", ""), node->AttributeOr("file", ""));
         } else if (kind == "Language") {
@@ -178,6 +183,11 @@ bool CResourceManager::LoadResourceXml(std::string_view xml) {
         }
     }
     return true;
+}
+
+std::string CResourceManager::FontFace(std::string_view face) const {
+    auto it = faceStandIns_.find(face);
+    return it == faceStandIns_.end() ? std::string(face) : it->second;
 }
 
 void CResourceManager::AddImage(std::string name, std::string file) {
@@ -203,6 +213,12 @@ bool CResourceManager::SetLanguage(std::string_view name) {
 bool CResourceManager::LoadLanguage(std::string_view file) {
     auto xml = ReadFile(file);
     return xml && LoadLanguageXml(*xml);
+}
+
+bool CResourceManager::LoadLanguage(std::string_view file, std::string_view name) {
+    if (!LoadLanguage(file)) return false;
+    language_ = std::string(name);
+    return true;
 }
 
 bool CResourceManager::LoadLanguageXml(std::string_view xml) {

@@ -10,6 +10,8 @@
 //     <Style name="title_text" value="textcolor=&quot;#FFFFFFFF&quot; font=&quot;3&quot;"/>
 //     <Default name="Button" value="..."/>          (attributes every Button starts with)
 //     <Image name="logo" file="common/logo.png"/>
+//     <FontFace name="Verdana Unicode MS" use="Cantarell"/>  (a face this desktop lacks, and
+//                                                             the one that stands in for it)
 //     <Language name="cn" file="lan_cn.xml"/>       (SetLanguage("cn") loads that file)
 //   </Resource>
 //
@@ -99,6 +101,8 @@ class CResourceManager {
     // ---- fonts (shared by all windows) ----
     FontTable& Fonts() { return fonts_; }
     const FontTable& Fonts() const { return fonts_; }
+    // The face to use for a face name: its stand-in when res.xml gives one, else the name.
+    std::string FontFace(std::string_view face) const;
 
     // ---- styles and class defaults ----
     StyleTable& Styles() { return styles_; }
@@ -121,6 +125,8 @@ class CResourceManager {
     // Loads a language file (skin-relative), replacing the current texts. False (and a log
     // line) when it cannot be read or parsed; the current texts stay.
     bool LoadLanguage(std::string_view file);
+    // Same, and the language is known by `name` from then on.
+    bool LoadLanguage(std::string_view file, std::string_view name);
     bool LoadLanguageXml(std::string_view xml);
     // The translation of a key. Thread-safe.
     std::optional<std::string> Translate(std::string_view key) const;
@@ -130,6 +136,7 @@ class CResourceManager {
   private:
     std::filesystem::path resourcePath_;
     FontTable fonts_;
+    std::map<std::string, std::string, std::less<>> faceStandIns_;
     StyleTable styles_;
     std::map<std::string, std::string, std::less<>> images_;
     std::map<std::string, std::filesystem::path, std::less<>> userImages_;

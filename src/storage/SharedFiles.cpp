@@ -93,7 +93,7 @@ PaletteColors ReadPalette(const std::filesystem::path& userFile,
     return colors;
 }
 
-bool WritePalette(const std::filesystem::path& userFile, const PaletteColors& colors) {
+StoreResult WritePalette(const std::filesystem::path& userFile, const PaletteColors& colors) {
     const JsonFileHelper files;
     Json::Value document = files.ParseJsonFile(userFile, FileRole::Stored);
     Json::Value& info = json::WritableMember(document, "coloroptioninfo");
@@ -102,7 +102,7 @@ bool WritePalette(const std::filesystem::path& userFile, const PaletteColors& co
     json::WritableMember(info, "palletDialogcollectcoloroption") = HexArray(colors.favourites);
     json::WritableMember(info, "palletDialogcollectcoloroption_selectitem") =
         colors.favouriteSelect;
-    return files.WriteJsonFile(userFile, document, FileRole::Stored).IsOk();
+    return files.WriteJsonFile(userFile, document, FileRole::Stored);
 }
 
 AudioStyles ReadAudioStyles(const std::filesystem::path& userFile,

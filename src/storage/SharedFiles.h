@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/StoreResult.h"
+
 namespace korvan::storage {
 
 inline constexpr const char* kLanguageFileName = "Language.config";
@@ -39,7 +41,7 @@ struct PaletteColors {
 // written into the user's folder. Empty lists when both are missing.
 PaletteColors ReadPalette(const std::filesystem::path& userFile,
                           const std::filesystem::path& defaultFile);
-bool WritePalette(const std::filesystem::path& userFile, const PaletteColors& colors);
+StoreResult WritePalette(const std::filesystem::path& userFile, const PaletteColors& colors);
 
 struct AudioStyles {
     std::uint8_t current = 0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,9 @@
 #include <optional>
 
 #include "AppTestSupport.h"
+#include "app/ColorSelectWnd.h"
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
 #include "app/PrivateFonts.h"
 #include "app/qt/QtFontRegistry.h"
 #include "skin/Containers.h"
@@ -126,6 +129,59 @@ class ScreenTest : public test::SkinStateTest {
         Settle();
     }
 
+    // Text the size of this skin's needs 4.5:1 against what is behind it, in every state it can
+    // be seen in (normal, hovered, pressed, disabled).
+    void ExpectReadableTexts(skin::WindowImplBase& shown, std::size_t atLeast) {
+        constexpr double kMinimum = 4.5;
+        skin::qt::WindowHost* host = backend.HostOf(shown);
+        ASSERT_NE(host, nullptr);
+        host->EnsureLayout();
+        const int dpi = shown.PaintManager().GetDPI();
+        skin::CControlUI* root = shown.PaintManager().GetRoot();
+        const skin::Size client = shown.PaintManager().GetClientSize();
+        auto render = [&](const skin::qt::PaintState& state) {
+            QImage image(client.cx, client.cy, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            backend.Painter().PaintWindow(painter, *root, state, image.rect(), image.rect());
+            return image;
+        };
+        std::vector<skin::CLabelUI*> texts;
+        CollectTexts(*root, texts);
+        ASSERT_GE(texts.size(), atLeast);
+        for (skin::CLabelUI* text : texts) {
+            skin::qt::PaintState normal = host->MakePaintState(dpi);
+            normal.hot = normal.pushed = nullptr;
+            const skin::Colors& colors = text->GetColors();
+            skin::Color ink = (colors.text >> 24) != 0 ? colors.text : normal.defaultTextColor;
+            skin::Color disabled = (colors.disabledText >> 24) != 0
+                                       ? colors.disabledText
+                                       : normal.defaultDisabledTextColor;
+            QRect area = skin::qt::ToQRect(text->GetPos());
+            EXPECT_GE(Contrast(ink, MostCommon(render(normal), area)), kMinimum)
+                << text->GetName() << " normal";
+            text->SetEnabled(false);
+            EXPECT_GE(Contrast(disabled, MostCommon(render(normal), area)), kMinimum)
+                << text->GetName() << " disabled";
+            text->SetEnabled(true);
+            if (!text->AcceptsUserInput() || !text->IsClass("Button")) continue;
+            skin::qt::PaintState hot = normal;
+            hot.hot = text;
+            EXPECT_GE(Contrast(StateColor(*text, "hottextcolor").value_or(ink),
+                               MostCommon(render(hot), area)),
+                      kMinimum)
+                << text->GetName() << " hot";
+            hot.pushed = text;
+            EXPECT_GE(Contrast(StateColor(*text, "pushedtextcolor")
+                                   .value_or(StateColor(*text, "hottextcolor").value_or(ink)),
+                               MostCommon(render(hot), area)),
+                      kMinimum)
+                << text->GetName() << " pushed";
+        }
+        const skin::qt::ToolTipLook tip = skin::qt::ReadToolTipLook(*root);
+        EXPECT_GE(Contrast(tip.text, tip.bk), kMinimum) << "tooltip";
+    }
+
     static std::filesystem::path ShotFolder() {
         auto folder = std::filesystem::path(KORVAN_BINARY_DIR) / "screenshots";
         std::filesystem::create_directories(folder);
@@ -190,8 +246,7 @@ TEST_F(ScreenTest, TitleBarButtonsWorkThroughTheWidget) {
     EXPECT_FALSE(widget->isVisible());
 }
 
-// Text the size of this skin's needs 4.5:1 against what is behind it, in every state it can be
-// seen in (normal, hovered, pressed, disabled), in the main window and the tray menu.
+// The main window and the tray menu.
 TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
     constexpr double kMinimum = 4.5;
     ASSERT_TRUE(skin::CResourceManager::GetInstance().LoadLanguage("lang/English.xml"));
@@ -199,53 +254,10 @@ TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
     // The notice's texts must be checked too: show it over the empty page.
     if (skin::CControlUI* notice = window->FindControl("No_device_Link")) notice->SetVisible(true);
     Settle();
+    ExpectReadableTexts(*window, 6);
+    const int dpi = window->PaintManager().GetDPI();
     skin::qt::WindowHost* host = backend.HostOf(*window);
     ASSERT_NE(host, nullptr);
-    host->EnsureLayout();
-    const int dpi = window->PaintManager().GetDPI();
-    skin::CControlUI* root = window->PaintManager().GetRoot();
-    const skin::Size client = window->PaintManager().GetClientSize();
-    auto render = [&](const skin::qt::PaintState& state) {
-        QImage image(client.cx, client.cy, QImage::Format_ARGB32);
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        backend.Painter().PaintWindow(painter, *root, state, image.rect(), image.rect());
-        return image;
-    };
-    std::vector<skin::CLabelUI*> texts;
-    CollectTexts(*root, texts);
-    ASSERT_GE(texts.size(), 6u);
-    for (skin::CLabelUI* text : texts) {
-        skin::qt::PaintState normal = host->MakePaintState(dpi);
-        normal.hot = normal.pushed = nullptr;
-        const skin::Colors& colors = text->GetColors();
-        skin::Color ink = (colors.text >> 24) != 0 ? colors.text : normal.defaultTextColor;
-        skin::Color disabled = (colors.disabledText >> 24) != 0 ? colors.disabledText
-                                                                : normal.defaultDisabledTextColor;
-        QRect area = skin::qt::ToQRect(text->GetPos());
-        EXPECT_GE(Contrast(ink, MostCommon(render(normal), area)), kMinimum)
-            << text->GetName() << " normal";
-        text->SetEnabled(false);
-        EXPECT_GE(Contrast(disabled, MostCommon(render(normal), area)), kMinimum)
-            << text->GetName() << " disabled";
-        text->SetEnabled(true);
-        if (!text->AcceptsUserInput() || !text->IsClass("Button")) continue;
-        skin::qt::PaintState hot = normal;
-        hot.hot = text;
-        EXPECT_GE(Contrast(StateColor(*text, "hottextcolor").value_or(ink),
-                           MostCommon(render(hot), area)),
-                  kMinimum)
-            << text->GetName() << " hot";
-        hot.pushed = text;
-        EXPECT_GE(Contrast(StateColor(*text, "pushedtextcolor")
-                               .value_or(StateColor(*text, "hottextcolor").value_or(ink)),
-                           MostCommon(render(hot), area)),
-                  kMinimum)
-            << text->GetName() << " pushed";
-    }
-
-    const skin::qt::ToolTipLook tip = skin::qt::ReadToolTipLook(*root);
-    EXPECT_GE(Contrast(tip.text, tip.bk), kMinimum) << "tooltip";
 
     window->SendMessage(skin::msg::kTrayIcon, CMainWnd::kIconResource, skin::msg::kRButtonUp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->TrayMenu() != nullptr; }, 3000));
@@ -266,6 +278,89 @@ TEST_F(ScreenTest, EveryTextStandsOutFromItsBackground) {
                              Pair{"selected item", info.selectedTextColor, info.selectedBkColor},
                              Pair{"disabled item", menuDisabled, menuBk}}) {
         EXPECT_GE(Contrast(pair.text, pair.bk), kMinimum) << "tray menu " << pair.what;
+    }
+}
+
+// The dialogs' modal runs on Qt's loop, answered by clicks on their widgets.
+TEST_F(ScreenTest, DialogsAnswerClicksOnTheirWidgets) {
+    // Clicks `name` in `dialog` once its widget is up, from inside the modal run.
+    auto clickLater = [](skin::WindowImplBase& dialog, std::vector<std::string> names) {
+        QTimer::singleShot(0, [&dialog, names] {
+            QWidget* widget = skin::qt::WidgetOfWindow(dialog);
+            ASSERT_NE(widget, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return widget->isVisible(); }, 3000));
+            for (const std::string& name : names) {
+                skin::CControlUI* control = dialog.FindControl(name);
+                ASSERT_NE(control, nullptr) << name;
+                QTest::mouseClick(widget, Qt::LeftButton, {}, skin::qt::ControlCenter(*control));
+            }
+        });
+    };
+    for (const auto& [button, result] : {std::pair{"cancel_btn", 0u}, {"confirm_btn", 1u}}) {
+        CMsgWnd box("msg_title_text", "msg_text_default", MsgMode::Confirm);
+        ASSERT_TRUE(box.Open(window->PaintManager()));
+        clickLater(box, {button});
+        EXPECT_EQ(box.ShowModal(), result) << button;
+        EXPECT_TRUE(window->IsEnabled());
+    }
+    const std::filesystem::path palette = ShotFolder() / "palette_clicks.config";
+    std::filesystem::remove(palette);
+    CColorSelectWnd dialog(
+        PaletteFiles{.user = palette,
+                     .defaults = DataDir() / "DefaultData/color_option_info.config"},
+        {});
+    ASSERT_TRUE(dialog.Open(window->PaintManager()));
+    clickLater(dialog, {"color_option_8", "okbtn"});
+    EXPECT_EQ(dialog.ShowModal(), 1u);
+    EXPECT_EQ(dialog.Choice().result, 1);
+    EXPECT_EQ(dialog.Choice().color, 0xFF0000FFu);  // the shipped ninth preset, blue
+    std::filesystem::remove(palette);
+}
+
+// The message box in both modes and the palette dialog, at both DPIs and in both languages, and
+// their texts against their backgrounds.
+TEST_F(ScreenTest, WritesPicturesOfTheDialogsAndTheirTextsStandOut) {
+    auto& resources = skin::CResourceManager::GetInstance();
+    const std::filesystem::path palette = ShotFolder() / "palette.config";
+    std::filesystem::remove(palette);
+    for (const char* language : {"lang/English.xml", "lang/SimplifiedChinese.xml"}) {
+        ASSERT_TRUE(resources.LoadLanguage(language));
+        const std::string suffix =
+            std::string(language).find("English") != std::string::npos ? "_en" : "_cn";
+        for (int dpi : {96, 144}) {
+            // The main window as the dialogs see it, at this DPI (the offscreen screen would
+            // place the real one at 96).
+            skin::CPaintManagerUI owner;
+            owner.Init(window->GetHWND(), "MainWnd");
+            owner.SetDPI(dpi);
+            struct Box {
+                const char* name;
+                MsgMode mode;
+            };
+            for (const Box box :
+                 {Box{"msg_notice", MsgMode::Notice}, Box{"msg_confirm", MsgMode::Confirm}}) {
+                CMsgWnd msg("access_denied_title", "access_denied_text", box.mode);
+                // Drawn without running the loop: the main window's own placement would put
+                // every window back to the offscreen screen's DPI.
+                ASSERT_TRUE(msg.Open(owner)) << msg.BuildError();
+                const auto file = ShotFolder() / (std::string(box.name) + "_" +
+                                                  std::to_string(dpi) + suffix + ".png");
+                EXPECT_TRUE(skin::qt::SaveWindowPng(msg, dpi, file)) << file;
+                EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 440 * dpi / 96);
+                if (dpi == 144) ExpectReadableTexts(msg, 3);
+                msg.DestroyWindow();
+            }
+            CColorSelectWnd dialog(
+                PaletteFiles{.user = palette,
+                             .defaults = DataDir() / "DefaultData/color_option_info.config"},
+                {.offerSevenColor = true});
+            ASSERT_TRUE(dialog.Open(owner)) << dialog.BuildError();
+            const auto file = ShotFolder() / ("palette_" + std::to_string(dpi) + suffix + ".png");
+            EXPECT_TRUE(skin::qt::SaveWindowPng(dialog, dpi, file)) << file;
+            EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 540 * dpi / 96);
+            if (dpi == 144) ExpectReadableTexts(dialog, 10);
+            dialog.DestroyWindow();
+        }
     }
 }
 
