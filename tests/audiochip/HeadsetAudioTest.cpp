@@ -91,12 +91,19 @@ TEST_F(HeadsetAudioTest, OutputChoiceFollowsTheTypeOrder) {
 TEST_F(HeadsetAudioTest, StartReportsFailuresAndGoesOn) {
     Chip().initResult = 5;
     Chip().playback = {{1, 1, 0, 1}};
+    Chip().recording = {{2, 2, 0, 1}};
     Chip().readable[L"GetSupportFeature"] = "1,2,3,4,5,6";  // six items only
     EXPECT_EQ(audio_->Start(),
               (std::vector<std::string_view>{kConfLibInitFailedText, kFeaturesFailedText,
                                              kFeaturesFailedText}));
     EXPECT_TRUE(audio_->Ready());
     EXPECT_FALSE(audio_->VoiceChangerSupported());
+
+    // Without an input device there are only the output's words to read.
+    audio_.reset();
+    Chip().playback = {{1, 1, 0, 1}};
+    Chip().readable[L"GetSupportFeature"] = "1,2,3";
+    EXPECT_EQ(audio_->Start(), (std::vector<std::string_view>{kFeaturesFailedText}));
 }
 
 TEST_F(HeadsetAudioTest, FeatureWordsAreItemsZeroFourAndSix) {

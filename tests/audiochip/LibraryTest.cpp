@@ -161,6 +161,20 @@ TEST(HeadsetServer, WithoutAServerInitFailsAndStartGoesOn) {
     ::unsetenv("PULSE_SERVER");
 }
 
+TEST(AudioChipLibrary, IsFoundBesideTheDataOrInTheInstallsLibFolder) {
+    const auto prefix = std::filesystem::path(testing::TempDir()) / "korvan-prefix";
+    const auto data = prefix / "share" / "korvan-k7";
+    const auto installed = prefix / "lib" / "korvan-k7" / "SDK" / "libkorvan-audiochip.so";
+    std::filesystem::create_directories(data / "SDK");
+    EXPECT_EQ(devices::AudioChipLibraryPath(data), data / "SDK" / "libkorvan-audiochip.so");
+    std::filesystem::create_directories(installed.parent_path());
+    std::ofstream(installed).put('x');
+    EXPECT_EQ(devices::AudioChipLibraryPath(data), installed);
+    std::ofstream(data / "SDK" / "libkorvan-audiochip.so").put('x');
+    EXPECT_EQ(devices::AudioChipLibraryPath(data), data / "SDK" / "libkorvan-audiochip.so");
+    std::filesystem::remove_all(prefix);
+}
+
 TEST(AudioChipLibrary, RefusesAMissingLibrary) {
     const auto loaded = AudioChipLibrary::Load("/nonexistent/libkorvan-audiochip.so");
     EXPECT_FALSE(loaded.library);

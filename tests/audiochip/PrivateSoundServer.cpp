@@ -108,7 +108,9 @@ PrivateSoundServer::~PrivateSoundServer() {
         ::unsetenv("PULSE_SERVER");
     }
     std::error_code ec;
-    if (!folder_.empty() && failure_.empty()) std::filesystem::remove_all(folder_, ec);
+    // A server that failed leaves its folder for its log.
+    if (!folder_.empty() && (failure_.empty() || !std::filesystem::exists(folder_ / "log", ec)))
+        std::filesystem::remove_all(folder_, ec);
 }
 
 ProgramOutput PrivateSoundServer::Pactl(const std::vector<std::string>& arguments) const {

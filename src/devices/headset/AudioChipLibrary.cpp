@@ -25,7 +25,15 @@ void FillParameter(const PropertyParameter& parameter, Buffer& buffer) {
 }  // namespace
 
 std::filesystem::path AudioChipLibraryPath(const std::filesystem::path& programData) {
-    return programData / "SDK" / "libkorvan-audiochip.so";
+    constexpr const char* kFile = "libkorvan-audiochip.so";
+    const auto beside = programData / "SDK" / kFile;
+    // An install: <prefix>/share/korvan-k7 holds the data, <prefix>/lib/korvan-k7/SDK the library.
+    const auto installed =
+        programData.parent_path().parent_path() / "lib" / "korvan-k7" / "SDK" / kFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec))
+        return installed;
+    return beside;
 }
 
 AudioChipLibrary::Loaded AudioChipLibrary::Load(const std::filesystem::path& file) {

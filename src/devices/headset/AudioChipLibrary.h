@@ -11,7 +11,8 @@
 
 namespace korvan::devices {
 
-// The library's place below the shipped data folder.
+// The library's file: in the SDK folder of the shipped data (the build tree), else in the
+// install's lib/korvan-k7/SDK beside the data's share/korvan-k7.
 std::filesystem::path AudioChipLibraryPath(const std::filesystem::path& programData);
 
 class AudioChipLibrary final : public IAudioChip {

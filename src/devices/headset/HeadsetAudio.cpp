@@ -161,6 +161,7 @@ std::vector<std::string_view> HeadsetAudio::Start() {
     ready_ = true;
 
     for (const auto* device : {&output_, &input_}) {
+        if (device->identifier == 0 && device->deviceType == 0) continue;  // none was found
         const auto words = ReadFeatures(*device);
         if (!words) {
             messages.push_back(kFeaturesFailedText);
