@@ -35,6 +35,8 @@ std::map<std::string, std::int32_t> ReadValues(const std::filesystem::path& path
 }
 
 // Writes beside the target and renames over it, so a crash leaves the old file or the new one.
+// No fsync, as for the program's own files: a preset choice writes eleven values, and a flush
+// each (milliseconds on a busy disk) would stall the page.
 bool WriteAtomically(const std::filesystem::path& path, std::string_view bytes) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -48,7 +50,6 @@ bool WriteAtomically(const std::filesystem::path& path, std::string_view bytes) 
         ok = n > 0;
         if (ok) done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
