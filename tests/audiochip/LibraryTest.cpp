@@ -1,6 +1,7 @@
 // The library as the program uses it: loaded from the SDK folder through the binding, against a
 // private PulseAudio server whose null sink and source carry the headset's USB ids.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -153,7 +154,8 @@ TEST(HeadsetServer, WithoutTheHeadsetNothingIsFound) {
 }
 
 TEST(HeadsetServer, WithoutAServerInitFailsAndStartGoesOn) {
-    const std::string folder = testing::TempDir() + "korvan-no-server";
+    const std::string folder =
+        testing::TempDir() + "korvan-no-server-" + std::to_string(::getpid());
     ::setenv("PULSE_SERVER", ("unix:" + folder + "/none").c_str(), 1);
     HeadsetAudio audio(LoadShipped());
     EXPECT_EQ(audio.Start(), (std::vector<std::string_view>{devices::kConfLibInitFailedText}));
@@ -162,7 +164,8 @@ TEST(HeadsetServer, WithoutAServerInitFailsAndStartGoesOn) {
 }
 
 TEST(AudioChipLibrary, IsFoundBesideTheDataOrInTheInstallsLibFolder) {
-    const auto prefix = std::filesystem::path(testing::TempDir()) / "korvan-prefix";
+    const auto prefix =
+        std::filesystem::path(testing::TempDir()) / ("korvan-prefix-" + std::to_string(::getpid()));
     const auto data = prefix / "share" / "korvan-k7";
     const auto installed = prefix / "lib" / "korvan-k7" / "SDK" / "libkorvan-audiochip.so";
     std::filesystem::create_directories(data / "SDK");
@@ -188,7 +191,8 @@ TEST(AudioChipLibrary, RefusesALibraryWithoutAnEntryPoint) {
 }
 
 TEST(AudioChipLibrary, RefusesAFileThatIsNoLibrary) {
-    const auto file = std::filesystem::path(testing::TempDir()) / "korvan-not-a-library.so";
+    const auto file = std::filesystem::path(testing::TempDir()) /
+                      ("korvan-not-a-library-" + std::to_string(::getpid()) + ".so");
     std::ofstream(file) << "not a library";
     EXPECT_FALSE(AudioChipLibrary::Load(file).library);
     std::filesystem::remove(file);

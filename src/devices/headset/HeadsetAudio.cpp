@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace korvan::devices {
 namespace {
@@ -201,6 +202,9 @@ std::optional<double> HeadsetAudio::ReadNumber(std::wstring_view property) {
 bool HeadsetAudio::Write(std::wstring_view property, double value) {
     const AudioPropertyForm* form = FindAudioProperty(property);
     if (!ready_ || !form || !std::isfinite(value)) return false;
+    if (!form->scalar && (value < std::numeric_limits<std::int32_t>::min() ||
+                          value > std::numeric_limits<std::int32_t>::max()))
+        return false;
     const PropertyValue written =
         form->scalar ? PropertyValue(static_cast<float>(value))
                      : PropertyValue(static_cast<std::int32_t>(std::lround(value)));
