@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "audiochip/CardUsbIds.h"
+
 namespace korvan::audiochip {
 namespace {
 
@@ -27,8 +29,15 @@ std::optional<int> CardNumber(const pa_proplist* properties) {
 }
 
 ServerDevice DeviceFrom(Direction direction, const char* name, const pa_proplist* properties) {
-    return ServerDevice{direction, name ? name : "", Property(properties, "device.vendor.id"),
+    ServerDevice device{direction, name ? name : "", Property(properties, "device.vendor.id"),
                         Property(properties, "device.product.id"), CardNumber(properties)};
+    if ((device.vendorId.empty() || device.productId.empty()) && device.alsaCard) {
+        if (auto ids = UsbIdsOfCard(*device.alsaCard)) {
+            device.vendorId = std::move(ids->vendorId);
+            device.productId = std::move(ids->productId);
+        }
+    }
+    return device;
 }
 
 DeviceLevel LevelFrom(const pa_cvolume& volume, int mute) {
