@@ -8,10 +8,10 @@ namespace {
 using Buffer = std::array<char, AUDIOCHIP_BUFFER_SIZE>;
 
 template <typename Fn>
-bool Resolve(void* handle, const char* name, Fn& entry, std::string& missing) {
-    entry = reinterpret_cast<Fn>(dlsym(handle, name));
+void Resolve(const platform::SharedLibrary& library, const char* name, Fn& entry,
+             std::string& missing) {
+    entry = reinterpret_cast<Fn>(library.Symbol(name));
     if (!entry && missing.empty()) missing = name;
-    return entry != nullptr;
 }
 
 void FillParameter(const PropertyParameter& parameter, Buffer& buffer) {
@@ -37,26 +37,22 @@ std::filesystem::path AudioChipLibraryPath(const std::filesystem::path& programD
 }
 
 AudioChipLibrary::Loaded AudioChipLibrary::Load(const std::filesystem::path& file) {
-    // dlopen searches the library path for names without a slash; this must be that file.
-    const std::string path = std::filesystem::absolute(file).string();
-    dlerror();
-    Handle handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
-    if (!handle) {
-        const char* error = dlerror();
-        return {nullptr, "the audio library " + path +
-                             " could not be loaded: " + (error ? error : "unknown error")};
-    }
+    auto opened = platform::SharedLibrary::Open(file);
+    if (!opened.library)
+        return {nullptr,
+                "the audio library " + file.string() + " could not be loaded: " + opened.error};
+    const platform::SharedLibrary& library = *opened.library;
     EntryPoints entries;
     std::string missing;
-    Resolve(handle.get(), "ConfLibInit", entries.confLibInit, missing);
-    Resolve(handle.get(), "ConfLibUnInit", entries.confLibUnInit, missing);
-    Resolve(handle.get(), "CreateDeviceList", entries.createDeviceList, missing);
-    Resolve(handle.get(), "GetDeviceCount", entries.getDeviceCount, missing);
-    Resolve(handle.get(), "GetDeviceById", entries.getDeviceById, missing);
-    Resolve(handle.get(), "PropertyControl", entries.propertyControl, missing);
+    Resolve(library, "ConfLibInit", entries.confLibInit, missing);
+    Resolve(library, "ConfLibUnInit", entries.confLibUnInit, missing);
+    Resolve(library, "CreateDeviceList", entries.createDeviceList, missing);
+    Resolve(library, "GetDeviceCount", entries.getDeviceCount, missing);
+    Resolve(library, "GetDeviceById", entries.getDeviceById, missing);
+    Resolve(library, "PropertyControl", entries.propertyControl, missing);
     if (!missing.empty())
-        return {nullptr, "the audio library " + path + " has no entry point " + missing};
-    return {std::make_unique<AudioChipLibrary>(Token{}, std::move(handle), entries), {}};
+        return {nullptr, "the audio library " + file.string() + " has no entry point " + missing};
+    return {std::make_unique<AudioChipLibrary>(Token{}, std::move(opened.library), entries), {}};
 }
 
 AudioChipLibrary::~AudioChipLibrary() {

@@ -1,13 +1,12 @@
 #pragma once
 // The audio configuration library loaded from a file at run time. A library that cannot be
 // loaded, or lacks an entry point the program calls, is refused with a reason and never called.
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "devices/headset/AudioChip.h"
+#include "platform/SharedLibrary.h"
 
 namespace korvan::devices {
 
@@ -24,10 +23,7 @@ class AudioChipLibrary final : public IAudioChip {
     static Loaded Load(const std::filesystem::path& file);
 
   private:
-    struct DlClose {
-        void operator()(void* handle) const { dlclose(handle); }
-    };
-    using Handle = std::unique_ptr<void, DlClose>;
+    using Handle = std::unique_ptr<platform::SharedLibrary>;
     struct EntryPoints {
         ConfLibInitFn confLibInit = nullptr;
         ConfLibUnInitFn confLibUnInit = nullptr;
