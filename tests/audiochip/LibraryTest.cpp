@@ -153,6 +153,22 @@ TEST(HeadsetServer, WithoutTheHeadsetNothingIsFound) {
               (std::vector<long>{65536, 65536}));
 }
 
+TEST(HeadsetServer, AServerThatWentAwayFailsCallsWithoutHanging) {
+    auto server = std::make_unique<PrivateSoundServer>(true);
+    if (!server->Failure().empty()) GTEST_SKIP() << server->Failure();
+    ScopedConfigHome config(server->Folder() / "config");
+    HeadsetAudio audio(LoadShipped());
+    audio.Start();
+    ASSERT_TRUE(audio.Ready());
+    const std::string address = ::getenv("PULSE_SERVER");
+    server.reset();  // ends the server and waits for it
+    ::setenv("PULSE_SERVER", address.c_str(), 1);
+    EXPECT_FALSE(audio.Write(L"VolumeScalarControl", 0.5));
+    EXPECT_FALSE(audio.Read(L"MuteControl"));
+    EXPECT_TRUE(audio.Write(L"EQ_Slider1", 3));  // the stored values do not need the server
+    ::unsetenv("PULSE_SERVER");
+}
+
 TEST(HeadsetServer, WithoutAServerInitFailsAndStartGoesOn) {
     const std::string folder =
         testing::TempDir() + "korvan-no-server-" + std::to_string(::getpid());
