@@ -3,6 +3,7 @@
 // serialised by one mutex.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "audiochip/AlsaSideTone.h"

@@ -167,8 +167,8 @@ bool PulseSoundServer::SetVolume(Direction direction, const std::string& name,
     pa_cvolume_init(&volume);
     volume.channels = static_cast<std::uint8_t>(channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        const double raw = std::lround(std::clamp(channels[i], 0.0F, 1.0F) * PA_VOLUME_NORM);
-        volume.values[i] = static_cast<pa_volume_t>(raw);
+        volume.values[i] = static_cast<pa_volume_t>(
+            std::lround(std::clamp(channels[i], 0.0F, 1.0F) * PA_VOLUME_NORM));
     }
     DoneResult result;
     pa_operation* operation = direction == Direction::Playback
