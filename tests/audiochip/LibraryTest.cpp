@@ -24,12 +24,26 @@ std::unique_ptr<AudioChipLibrary> LoadShipped() {
     return std::move(loaded.library);
 }
 
+// A config folder of the test's own for the library's state file, removed afterwards.
 class ScopedConfigHome {
   public:
-    explicit ScopedConfigHome(const std::filesystem::path& path) {
-        ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+    ScopedConfigHome()
+        : path_(std::filesystem::path(testing::TempDir()) /
+                ("korvan-config-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+        ::setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
     }
-    ~ScopedConfigHome() { ::unsetenv("XDG_CONFIG_HOME"); }
+    ~ScopedConfigHome() {
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScopedConfigHome(const ScopedConfigHome&) = delete;
+    ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
 };
 
 class HeadsetServerTest : public testing::Test {
@@ -42,7 +56,7 @@ class HeadsetServerTest : public testing::Test {
     }
 
     PrivateSoundServer server_{true};
-    ScopedConfigHome config_{server_.Folder() / "config"};
+    ScopedConfigHome config_;
     std::unique_ptr<HeadsetAudio> audio_;
     std::vector<std::string_view> messages_;
 };
@@ -81,7 +95,7 @@ TEST_F(HeadsetServerTest, MicrophoneLevelAndMuteReachTheSource) {
 TEST(HeadsetServer, PlaybackVolumeReachesTheSink) {
     PrivateSoundServer server(true);
     if (!server.Failure().empty()) GTEST_SKIP() << server.Failure();
-    ScopedConfigHome config(server.Folder() / "config");
+    ScopedConfigHome config;
     auto library = LoadShipped();
     ASSERT_EQ(library->ConfLibInit(), 0);
     library->CreateDeviceList();
@@ -119,8 +133,7 @@ TEST_F(HeadsetServerTest, StoredValuesSurviveTheLibrarysRestart) {
     EXPECT_EQ(audio_->Read(L"EQ_Slider2"), "0");
     EXPECT_EQ(audio_->Read(L"EQ_Slider10"), "18");
     EXPECT_EQ(audio_->Read(L"MagicVoice_Selection"), "3");
-    EXPECT_TRUE(
-        std::filesystem::exists(server_.Folder() / "config" / "KORVAN K7" / "audiochip.json"));
+    EXPECT_TRUE(std::filesystem::exists(config_.Path() / "KORVAN K7" / "audiochip.json"));
 }
 
 TEST_F(HeadsetServerTest, StartupDefaultsLeaveReadableValuesAlone) {
@@ -133,7 +146,7 @@ TEST_F(HeadsetServerTest, StartupDefaultsLeaveReadableValuesAlone) {
 TEST(HeadsetServer, WithoutTheHeadsetNothingIsFound) {
     PrivateSoundServer server(false);
     if (!server.Failure().empty()) GTEST_SKIP() << server.Failure();
-    ScopedConfigHome config(server.Folder() / "config");
+    ScopedConfigHome config;
     auto library = LoadShipped();
     ASSERT_EQ(library->ConfLibInit(), 0);
     library->CreateDeviceList();
@@ -156,7 +169,7 @@ TEST(HeadsetServer, WithoutTheHeadsetNothingIsFound) {
 TEST(HeadsetServer, AServerThatWentAwayFailsCallsWithoutHanging) {
     auto server = std::make_unique<PrivateSoundServer>(true);
     if (!server->Failure().empty()) GTEST_SKIP() << server->Failure();
-    ScopedConfigHome config(server->Folder() / "config");
+    ScopedConfigHome config;
     HeadsetAudio audio(LoadShipped());
     audio.Start();
     ASSERT_TRUE(audio.Ready());
