@@ -28,6 +28,7 @@ files=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
 for expected in /usr/bin/korvan-k7 /usr/bin/korvan-devsim /usr/bin/korvan-hidinfo \
     /usr/share/korvan-k7/skin/res.xml /usr/share/korvan-k7/skin/common/app_icon.png \
     /usr/share/korvan-k7/DefaultData/ /usr/share/korvan-k7/Font/ \
+    /usr/lib/korvan-k7/SDK/libkorvan-audiochip.so \
     /usr/share/applications/com.korvan.k7.desktop /usr/share/metainfo/com.korvan.k7.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/com.korvan.k7.svg \
     /usr/share/icons/hicolor/48x48/apps/com.korvan.k7.png \
