@@ -41,8 +41,10 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
 
     // 3090, 3091, 3092 (an interface refuses this user) and 3331; false for any other message.
     bool HandleMessage(skin::UINT message, skin::WPARAM wParam, skin::LPARAM lParam);
-    // The selector's own controls; false for notifications that are not theirs.
-    bool HandleNotify(skin::TNotifyUI& msg);
+    // A tab's "device_select" chose it; its "synchro_device_select" changed (the tab keeps the
+    // mark, its pictures follow). Controls outside the tabs are ignored.
+    void OnTabSelected(skin::CControlUI& sender);
+    void OnSyncMarkChanged(skin::CControlUI& sender);
 
     // Every device object, in device-table order.
     std::vector<devices::CTarnisUSBDevice*> AllDevices() const;

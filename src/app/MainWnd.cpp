@@ -1,5 +1,6 @@
 #include "app/MainWnd.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -29,8 +30,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSubLayou
     {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
 }};
 
-constexpr int kPlacedWidth = 1000;
-constexpr int kPlacedHeight = 640;
+// A mode a game event replaces is remembered only when it is one of these.
+constexpr int kFirstRememberedMode = 1;
+constexpr int kLastRememberedMode = 20;
 
 }  // namespace
 
@@ -41,9 +43,10 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
     if (services_.devices.backend) {
         devices_ = std::make_unique<DeviceHost>(
             m_pm, *this, services_.devices,
-            SelectorHooks{.onSeveralVisible = {},
+            SelectorHooks{.onSeveralVisible = [this](bool several) { OnSeveralVisible(several); },
                           .beforeLosingSelection = [this] { ClosePopups(); }});
     }
+    BindRoutes();
 }
 
 CMainWnd::~CMainWnd() = default;
@@ -80,24 +83,77 @@ void CMainWnd::InitWindow() {
 }
 
 void CMainWnd::Notify(skin::TNotifyUI& msg) {
-    const std::string sender = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
     if (msg.sType != skin::notify::kTimer) {
+        const std::string sender = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
         platform::DebugOutput("notify: " + msg.sType + " " + sender);
     }
-    if (msg.sType == skin::notify::kWindowInit) {
-        OnWindowInit();
-    } else if (msg.sType == skin::notify::kWindowSize) {
-        // The first size report after initialisation places the window once.
-        if (initialised_ && !placedAfterInit_ && !placing_ && sender == "root") {
+    if (routes_.Route(msg) == MainRoutes::Result::Swallowed) return;
+    WindowImplBase::Notify(msg);
+}
+
+void CMainWnd::BindRoutes() {
+    using R = MainRoute;
+    routes_.Bind(R::WindowInit, [this](skin::TNotifyUI&, int) { OnWindowInit(); });
+    routes_.Bind(R::WindowSize, [this](skin::TNotifyUI& msg, int) {
+        // The first size report of the root after initialisation places the window once.
+        if (initialised_ && !placedAfterInit_ && !placing_ && msg.pSender &&
+            msg.pSender->GetName() == "root") {
             placedAfterInit_ = true;
             PlaceWindow();
         }
-    } else if (devices_ && devices_->HandleNotify(msg)) {
-        // A device tab or the selector's arrows.
-    } else if (msg.sType == skin::notify::kClick) {
-        OnClick(msg);
+    });
+    routes_.Bind(R::CloseButton, [this](skin::TNotifyUI&, int) { OnCloseButton(); });
+    routes_.Bind(R::MinimiseButton, [this](skin::TNotifyUI&, int) {
+        SendMessage(skin::msg::kSysCommand, skin::msg::kScMinimize);
+    });
+    routes_.Bind(R::MaximiseButton, [this](skin::TNotifyUI&, int) {
+        SendMessage(skin::msg::kSysCommand, skin::msg::kScMaximize);
+    });
+    routes_.Bind(R::RestoreButton, [this](skin::TNotifyUI&, int) {
+        SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
+    });
+    routes_.Bind(R::NoDeviceOk, [this](skin::TNotifyUI&, int) { OnNoDeviceOk(); });
+    routes_.Bind(R::LightControlSwitch,
+                 [this](skin::TNotifyUI&, int) { SetLightControl(!lightControl_, true); });
+    routes_.Bind(R::SelectPrevious, [this](skin::TNotifyUI&, int) {
+        if (devices_) devices_->Selector().SelectPrevious();
+    });
+    routes_.Bind(R::SelectNext, [this](skin::TNotifyUI&, int) {
+        if (devices_) devices_->Selector().SelectNext();
+    });
+    routes_.Bind(R::DeviceSelect, [this](skin::TNotifyUI& msg, int) {
+        if (devices_ && msg.pSender) devices_->OnTabSelected(*msg.pSender);
+    });
+    routes_.Bind(R::SyncMark, [this](skin::TNotifyUI& msg, int) {
+        if (devices_ && msg.pSender) devices_->OnSyncMarkChanged(*msg.pSender);
+    });
+    routes_.Bind(R::SyncLighting, [this](skin::TNotifyUI&, int) { OnSyncLighting(); });
+    routes_.Bind(R::FunctionTab,
+                 [this](skin::TNotifyUI& msg, int function) { OnFunctionTab(msg, function); });
+    routes_.Bind(R::ProfileCombo, [this](skin::TNotifyUI&, int) {
+        if (SelectedDevice()) SetTimer(kProfileTimer, kProfileDelayMs);
+    });
+    // The secondary windows, the pages and the panels.
+    for (const R route :
+         {R::SkinWindow, R::SettingsWindow, R::AudioLightStyles, R::KeyAssignment, R::Lighting,
+          R::DeviceSettingAction, R::Profiles, R::MacroEditor, R::ShootData, R::Headset,
+          R::MouseSettings, R::KeyboardSettings, R::LiveDpi, R::KeyPictureSelection}) {
+        routes_.Bind(route, [this, route](skin::TNotifyUI& msg, int index) {
+            ForwardToPages(route, msg, index);
+        });
     }
-    WindowImplBase::Notify(msg);
+}
+
+void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) {
+    IPageHandlers& pages = services_.pages ? *services_.pages : unbuiltPages_;
+    const bool window = route == MainRoute::SkinWindow || route == MainRoute::SettingsWindow;
+    devices::CTarnisUSBDevice* device = SelectedDevice();
+    if (!window && !device) return;
+    pages.Handle(route, device, msg, index);
+}
+
+devices::CTarnisUSBDevice* CMainWnd::SelectedDevice() const {
+    return devices_ ? devices_->SelectedDevice() : nullptr;
 }
 
 void CMainWnd::OnWindowInit() {
@@ -106,38 +162,116 @@ void CMainWnd::OnWindowInit() {
     if (language_) SwitchLanguage(language_->ReadStoredLanguage(DesktopLocale()));
     if (devices_) devices_->Start(GetHWND(), ids_.product);
     UpdateNoDeviceNotice();
+    const skin::Rect monitor = skin::MonitorRectOf(this);
+    screen_ = {monitor.Width(), monitor.Height()};
     // Placed before it is first shown, so it never appears at its creation size in a corner.
     PlaceWindow();
     ShowWindow(!(services_.startHidden && TrayAvailable()));
+    sync_.StartThread();
     SetTimer(kPlaceTimer, 100);
     initialised_ = true;
 }
 
-void CMainWnd::OnClick(skin::TNotifyUI& msg) {
-    const std::string& name = msg.pSender->GetName();
-    if (name == "closebtn") {
-        if (!TrayAvailable()) {
-            ClosePopups();
-            Close(0);
-            return;
-        }
-        HideToTray();
-    } else if (name == "minbtn") {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScMinimize);
-    } else if (name == "maxbtn") {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScMaximize);
-    } else if (name == "restorebtn") {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
-    } else if (name == "nodevice_ok_btn") {
-        // Without a tray a hidden window could not be found again: dismiss just the notice.
-        if (TrayAvailable()) {
-            ShowWindow(false);
-        } else if (skin::CControlUI* notice = FindControl("No_device_Link")) {
-            notice->SetVisible(false);
-        }
-    } else if (name == "control_light_status") {
-        SetLightControl(!lightControl_, true);
+void CMainWnd::OnCloseButton() {
+    if (!TrayAvailable()) {
+        ClosePopups();
+        Close(0);
+        return;
     }
+    HideToTray();
+}
+
+void CMainWnd::OnNoDeviceOk() {
+    // Without a tray a hidden window could not be found again: dismiss just the notice.
+    if (TrayAvailable()) {
+        ShowWindow(false);
+    } else if (skin::CControlUI* notice = FindControl("No_device_Link")) {
+        notice->SetVisible(false);
+    }
+}
+
+void CMainWnd::OnFunctionTab(skin::TNotifyUI& msg, int function) {
+    devices::CTarnisUSBDevice* device = SelectedDevice();
+    if (!device) return;
+    device->ShowFunction(function);
+    // The profile panel follows with the same tab.
+    ForwardToPages(MainRoute::FunctionTab, msg, function);
+}
+
+void CMainWnd::OnSyncLighting() {
+    devices::CTarnisUSBDevice* selected = SelectedDevice();
+    if (!selected || !devices_) return;
+    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
+    if (!sync_.Start(*selected, devices_->AllDevices(), lighting, screen_)) {
+        platform::DebugOutput("app: the selected device's light mode has no shared effect");
+        return;
+    }
+    // The tabs of the synchronised devices show it.
+    for (devices::CTarnisUSBDevice* device : devices_->AllDevices())
+        if (device->LightSynced())
+            if (CDeviceOptionUI* tab = devices_->Selector().TabOf(*device))
+                if (tab->IsShown()) tab->SetSyncMarked(true);
+}
+
+void CMainWnd::OnSeveralVisible(bool several) {
+    // Until the lighting panels offer it themselves, the footer does.
+    if (skin::CControlUI* same = FindControl("deng_same_mode")) same->SetVisible(several);
+    if (several || !devices_) return;
+    for (devices::CTarnisUSBDevice* device : devices_->AllDevices()) device->SetLightSynced(false);
+}
+
+void CMainWnd::OnGameEvent(std::uint64_t kind, std::int64_t mode) {
+    devices::CTarnisUSBDevice* device = SelectedDevice();
+    if (!device) return;
+    // Another program names the mode: only the device's own modes reach it.
+    if (mode < 0 || mode >= device->Facts().lightModes) {
+        platform::DebugOutputF("app: game event with light mode %lld ignored",
+                               static_cast<long long>(mode));
+        return;
+    }
+    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
+    device->SetLightSynced(false);
+    devices::effects::LightRecord light = LightOf(*device);
+    if (kind == 0) {
+        const int current = light.lightMode;
+        lighting.RememberOldLightMode(
+            *device, static_cast<std::uint8_t>(current >= kFirstRememberedMode &&
+                                                       current <= kLastRememberedMode
+                                                   ? current
+                                                   : kFirstRememberedMode));
+    }
+    light.lightMode = static_cast<std::uint8_t>(mode);
+    lighting.Commit(*device, light, screen_);
+    SetTimer(kGameTimer, kGameRestoreMs);
+}
+
+void CMainWnd::OnGameTimer() {
+    KillTimer(kGameTimer);
+    devices::CTarnisUSBDevice* device = SelectedDevice();
+    if (!device) return;
+    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
+    devices::effects::LightRecord light = LightOf(*device);
+    light.lightMode = lighting.OldLightMode(*device);
+    lighting.Commit(*device, light, screen_);
+}
+
+void CMainWnd::OnProfileTimer() {
+    KillTimer(kProfileTimer);
+    devices::CTarnisUSBDevice* device = SelectedDevice();
+    if (!device || !device->GetManager()) return;
+    skin::TNotifyUI msg;
+    msg.sType = std::string(skin::notify::kItemSelect);
+    msg.pSender = device->GetManager()->FindSubControlByName(device, "device_profile_combo");
+    if (msg.pSender) ForwardToPages(MainRoute::ProfileCombo, msg, -1);
+}
+
+void CMainWnd::ReplyDeviceList() {
+    // No program listening under the name is not an error.
+    if (services_.messenger == nullptr) return;
+    const platform::BusMessage reply{std::string(kCopyDataMessage), kDeviceListKind, 0,
+                                     DeviceListBlock()};
+    if (services_.messenger->Send(kWorkToolEndpoint, reply))
+        platform::DebugOutput("app: device list sent to WorkTool");
 }
 
 void CMainWnd::HideToTray() {
@@ -165,6 +299,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (uMsg == skin::msg::kDisplayChange) {
         platform::DebugOutput("显示器分辨率发生变化");
         displayChanged_ = true;
+        ScreenSizeFromDisplayChange(lParam, screen_);
         PlaceWindow();
     } else if (uMsg == skin::msg::kDpiChanged) {
         platform::DebugOutput("界面 DPI 发生变化");
@@ -172,8 +307,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         if (dpi > 0) {
             dpi_ = dpi;
             m_pm.SetDPI(dpi);
-            ResizeClient(kPlacedWidth * dpi / 96, kPlacedHeight * dpi / 96);
+            ResizeClient(WindowPlacement::kWidth * dpi / 96, WindowPlacement::kHeight * dpi / 96);
             CenterWindow();
+            m_pm.Relayout();
         }
     } else if (uMsg == skin::msg::kPowerBroadcast) {
         // Asleep, the devices run their own lighting; awake, the application takes it back.
@@ -190,10 +326,20 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (ids_.setLightControl != 0 && uMsg == ids_.setLightControl) {
         if (wParam == 1 && (lParam == 0 || lParam == 1)) SetLightControl(lParam == 1, false);
     } else if (ids_.deviceListQuery != 0 && uMsg == ids_.deviceListQuery) {
-        // No "WorkTool" window exists on this desktop; the query goes unanswered.
-        platform::DebugOutput("app: device list query without a WorkTool window");
+        ReplyDeviceList();
+    } else if (std::find(ids_.game.begin(), ids_.game.end(), uMsg) != ids_.game.end() &&
+               uMsg != 0) {
+        OnGameEvent(wParam, lParam);
     } else if (ids_.updater != 0 && uMsg == ids_.updater) {
         // Forwarded to the settings window once there is one; none is open.
+    } else if (uMsg == kMsgClearSetButton) {
+        if (setBtn_) setBtn_->SetForeImage("");
+    } else if (uMsg == kMsgShowSettingProgress) {
+        if (skin::CControlUI* progress = FindControl("setting_progress"))
+            progress->SetVisible(true);
+    } else if (uMsg == kMsgOpenSettings) {
+        // The settings window opens here once it exists.
+        platform::DebugOutput("app: the settings window is not built yet");
     } else {
         handled = false;
     }
@@ -241,6 +387,12 @@ void CMainWnd::OnTimer(UINT id) {
             KillTimer(kLowerTimer);
             SetTopMost(false);
             break;
+        case kProfileTimer:
+            OnProfileTimer();
+            break;
+        case kGameTimer:
+            OnGameTimer();
+            break;
         default:
             break;
     }
@@ -274,15 +426,13 @@ void CMainWnd::PlaceWindow() {
     placing_ = true;
     const bool shown = IsVisible() && GetShowState() != skin::ShowState::Minimized;
     if (GetShowState() == skin::ShowState::Minimized) SetShowState(skin::ShowState::Normal);
-    const skin::Rect monitor = skin::MonitorRectOf(this);
-    const int dpi = monitor.Width() > 1500 && monitor.Height() > 960 ? 144 : 96;
+    const WindowPlacement placement = WindowPlacement::For(skin::MonitorRectOf(this));
     const auto managers = skin::CPaintManagerUI::AllManagers();
     for (skin::CPaintManagerUI* pm : managers) pm->SetDPI(96);
-    SetRect(skin::Rect{0, 0, kPlacedWidth, kPlacedHeight});
-    for (skin::CPaintManagerUI* pm : managers) pm->SetDPI(dpi);
-    dpi_ = dpi;
-    ResizeClient(kPlacedWidth * dpi / 96, kPlacedHeight * dpi / 96);
-    CenterWindow();
+    SetRect(placement.initial);
+    for (skin::CPaintManagerUI* pm : managers) pm->SetDPI(placement.dpi);
+    dpi_ = placement.dpi;
+    SetRect(placement.placed);
     ShowWindow(shown);
     placing_ = false;
 }
@@ -332,14 +482,21 @@ LRESULT CMainWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& ha
 LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
     platform::DebugOutput("退出测试");
     ShowWindow(false);
-    if (devices_) devices_->Stop();
-    KillTimer(kPlaceTimer);
-    KillTimer(kTrayMenuTimer);
-    KillTimer(kLowerTimer);
+    StopWorkers();
+    for (const UINT timer : {kPlaceTimer, kTrayMenuTimer, kLowerTimer, kProfileTimer, kGameTimer})
+        KillTimer(timer);
     if (trayMenu_ && trayMenu_->IsWindow()) trayMenu_->DestroyWindow();
     tray_.DeleteTrayIcon();
     if (skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop()) loop->Quit(0);
     return WindowImplBase::OnDestroy(uMsg, wParam, lParam, handled);
+}
+
+void CMainWnd::StopWorkers() {
+    // Every thread hears its stop at once; then each is waited for in turn.
+    sync_.StopEvent().Set();
+    if (devices_) devices_->Stop();
+    const bool inTime = sync_.StopThread() != platform::WorkerThread::StopResult::TimedOut;
+    platform::DebugOutput(inTime ? "所有对象处于激发状态\n" : "所有对象处于非激发状态，超时\n");
 }
 
 void CMainWnd::Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam) {

@@ -278,6 +278,11 @@ void CTarnisUSBDevice::SetSoftwareLightControl(bool on) {
     if (on && facts_.product == catalog::Product::Keyboard) commandChannel_.TakeLightControl();
 }
 
+void CTarnisUSBDevice::SetLightSynced(bool synced) {
+    commandChannel_.SetLightSynced(synced);
+    if (!synced) lightLoop_.Wake();
+}
+
 void CTarnisUSBDevice::SetLedColour(int index, std::uint32_t value) {
     std::lock_guard guard(ledLock_);
     if (index < 0 || index >= static_cast<int>(ledColours_.size())) return;
