@@ -30,10 +30,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSubLayou
     {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
 }};
 
-// A mode a game event replaces is remembered only when it is one of these.
-constexpr int kFirstRememberedMode = 1;
-constexpr int kLastRememberedMode = 20;
-
 }  // namespace
 
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
@@ -91,71 +87,6 @@ void CMainWnd::Notify(skin::TNotifyUI& msg) {
     WindowImplBase::Notify(msg);
 }
 
-void CMainWnd::BindRoutes() {
-    using R = MainRoute;
-    routes_.Bind(R::WindowInit, [this](skin::TNotifyUI&, int) { OnWindowInit(); });
-    routes_.Bind(R::WindowSize, [this](skin::TNotifyUI& msg, int) {
-        // The first size report of the root after initialisation places the window once.
-        if (initialised_ && !placedAfterInit_ && !placing_ && msg.pSender &&
-            msg.pSender->GetName() == "root") {
-            placedAfterInit_ = true;
-            PlaceWindow();
-        }
-    });
-    routes_.Bind(R::CloseButton, [this](skin::TNotifyUI&, int) { OnCloseButton(); });
-    routes_.Bind(R::MinimiseButton, [this](skin::TNotifyUI&, int) {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScMinimize);
-    });
-    routes_.Bind(R::MaximiseButton, [this](skin::TNotifyUI&, int) {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScMaximize);
-    });
-    routes_.Bind(R::RestoreButton, [this](skin::TNotifyUI&, int) {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
-    });
-    routes_.Bind(R::NoDeviceOk, [this](skin::TNotifyUI&, int) { OnNoDeviceOk(); });
-    routes_.Bind(R::LightControlSwitch,
-                 [this](skin::TNotifyUI&, int) { SetLightControl(!lightControl_, true); });
-    routes_.Bind(R::SelectPrevious, [this](skin::TNotifyUI&, int) {
-        if (devices_) devices_->Selector().SelectPrevious();
-    });
-    routes_.Bind(R::SelectNext, [this](skin::TNotifyUI&, int) {
-        if (devices_) devices_->Selector().SelectNext();
-    });
-    routes_.Bind(R::DeviceSelect, [this](skin::TNotifyUI& msg, int) {
-        if (devices_ && msg.pSender) devices_->OnTabSelected(*msg.pSender);
-    });
-    routes_.Bind(R::SyncMark, [this](skin::TNotifyUI& msg, int) {
-        if (devices_ && msg.pSender) devices_->OnSyncMarkChanged(*msg.pSender);
-    });
-    routes_.Bind(R::SyncLighting, [this](skin::TNotifyUI&, int) { OnSyncLighting(); });
-    routes_.Bind(R::FunctionTab,
-                 [this](skin::TNotifyUI& msg, int function) { OnFunctionTab(msg, function); });
-    routes_.Bind(R::ProfileCombo, [this](skin::TNotifyUI&, int) {
-        if (SelectedDevice()) SetTimer(kProfileTimer, kProfileDelayMs);
-    });
-    // The secondary windows, the pages and the panels.
-    for (const R route :
-         {R::SkinWindow, R::SettingsWindow, R::AudioLightStyles, R::KeyAssignment, R::Lighting,
-          R::DeviceSettingAction, R::Profiles, R::MacroEditor, R::ShootData, R::Headset,
-          R::MouseSettings, R::KeyboardSettings, R::LiveDpi, R::KeyPictureSelection}) {
-        routes_.Bind(route, [this, route](skin::TNotifyUI& msg, int index) {
-            ForwardToPages(route, msg, index);
-        });
-    }
-}
-
-void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) {
-    IPageHandlers& pages = services_.pages ? *services_.pages : unbuiltPages_;
-    const bool window = route == MainRoute::SkinWindow || route == MainRoute::SettingsWindow;
-    devices::CTarnisUSBDevice* device = SelectedDevice();
-    if (!window && !device) return;
-    pages.Handle(route, device, msg, index);
-}
-
-devices::CTarnisUSBDevice* CMainWnd::SelectedDevice() const {
-    return devices_ ? devices_->SelectedDevice() : nullptr;
-}
-
 void CMainWnd::OnWindowInit() {
     // The application takes control of device lighting.
     Broadcast(kLightControlChangedMessage, 1, 1);
@@ -188,90 +119,6 @@ void CMainWnd::OnNoDeviceOk() {
     } else if (skin::CControlUI* notice = FindControl("No_device_Link")) {
         notice->SetVisible(false);
     }
-}
-
-void CMainWnd::OnFunctionTab(skin::TNotifyUI& msg, int function) {
-    devices::CTarnisUSBDevice* device = SelectedDevice();
-    if (!device) return;
-    device->ShowFunction(function);
-    // The profile panel follows with the same tab.
-    ForwardToPages(MainRoute::FunctionTab, msg, function);
-}
-
-void CMainWnd::OnSyncLighting() {
-    devices::CTarnisUSBDevice* selected = SelectedDevice();
-    if (!selected || !devices_) return;
-    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
-    if (!sync_.Start(*selected, devices_->AllDevices(), lighting, screen_)) {
-        platform::DebugOutput("app: the selected device's light mode has no shared effect");
-        return;
-    }
-    // The tabs of the synchronised devices show it.
-    for (devices::CTarnisUSBDevice* device : devices_->AllDevices())
-        if (device->LightSynced())
-            if (CDeviceOptionUI* tab = devices_->Selector().TabOf(*device))
-                if (tab->IsShown()) tab->SetSyncMarked(true);
-}
-
-void CMainWnd::OnSeveralVisible(bool several) {
-    // Until the lighting panels offer it themselves, the footer does.
-    if (skin::CControlUI* same = FindControl("deng_same_mode")) same->SetVisible(several);
-    if (several || !devices_) return;
-    for (devices::CTarnisUSBDevice* device : devices_->AllDevices()) device->SetLightSynced(false);
-}
-
-void CMainWnd::OnGameEvent(std::uint64_t kind, std::int64_t mode) {
-    devices::CTarnisUSBDevice* device = SelectedDevice();
-    if (!device) return;
-    // Another program names the mode: only the device's own modes reach it.
-    if (mode < 0 || mode >= device->Facts().lightModes) {
-        platform::DebugOutputF("app: game event with light mode %lld ignored",
-                               static_cast<long long>(mode));
-        return;
-    }
-    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
-    device->SetLightSynced(false);
-    devices::effects::LightRecord light = LightOf(*device);
-    if (kind == 0) {
-        const int current = light.lightMode;
-        lighting.RememberOldLightMode(
-            *device, static_cast<std::uint8_t>(current >= kFirstRememberedMode &&
-                                                       current <= kLastRememberedMode
-                                                   ? current
-                                                   : kFirstRememberedMode));
-    }
-    light.lightMode = static_cast<std::uint8_t>(mode);
-    lighting.Commit(*device, light, screen_);
-    SetTimer(kGameTimer, kGameRestoreMs);
-}
-
-void CMainWnd::OnGameTimer() {
-    KillTimer(kGameTimer);
-    devices::CTarnisUSBDevice* device = SelectedDevice();
-    if (!device) return;
-    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
-    devices::effects::LightRecord light = LightOf(*device);
-    light.lightMode = lighting.OldLightMode(*device);
-    lighting.Commit(*device, light, screen_);
-}
-
-void CMainWnd::OnProfileTimer() {
-    KillTimer(kProfileTimer);
-    devices::CTarnisUSBDevice* device = SelectedDevice();
-    if (!device || !device->GetManager()) return;
-    skin::TNotifyUI msg;
-    msg.sType = std::string(skin::notify::kItemSelect);
-    msg.pSender = device->GetManager()->FindSubControlByName(device, "device_profile_combo");
-    if (msg.pSender) ForwardToPages(MainRoute::ProfileCombo, msg, -1);
-}
-
-void CMainWnd::ReplyDeviceList() {
-    // No program listening under the name is not an error.
-    if (services_.messenger == nullptr) return;
-    const platform::BusMessage reply{std::string(kCopyDataMessage), kDeviceListKind, 0,
-                                     DeviceListBlock()};
-    if (services_.messenger->Send(kWorkToolEndpoint, reply))
-        platform::DebugOutput("app: device list sent to WorkTool");
 }
 
 void CMainWnd::HideToTray() {
