@@ -132,6 +132,7 @@ void CMainWnd::OnGameEvent(std::uint64_t kind, std::int64_t mode) {
     }
     light.lightMode = static_cast<std::uint8_t>(mode);
     lighting.Commit(*device, light, screen_);
+    platform::DebugOutputF("app: game event: light mode %d for 5 s", light.lightMode);
     SetTimer(kGameTimer, kGameRestoreMs);
 }
 
@@ -143,6 +144,7 @@ void CMainWnd::OnGameTimer() {
     devices::effects::LightRecord light = LightOf(*device);
     light.lightMode = lighting.OldLightMode(*device);
     lighting.Commit(*device, light, screen_);
+    platform::DebugOutputF("app: light mode %d back after the game event", light.lightMode);
 }
 
 void CMainWnd::OnProfileTimer() {
