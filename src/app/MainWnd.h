@@ -117,6 +117,7 @@ class CMainWnd final : public skin::WindowImplBase {
     void OnFunctionTab(skin::TNotifyUI& msg, int function);
     void OnSyncLighting();
     void OnSeveralVisible(bool several);
+    void UpdateSyncButton();
     void OnGameEvent(std::uint64_t kind, std::int64_t mode);
     void OnGameTimer();
     void OnProfileTimer();

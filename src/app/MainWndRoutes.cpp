@@ -104,10 +104,22 @@ void CMainWnd::OnSyncLighting() {
 }
 
 void CMainWnd::OnSeveralVisible(bool several) {
-    // Until the lighting panels offer it themselves, the footer does.
-    if (skin::CControlUI* same = FindControl("deng_same_mode")) same->SetVisible(several);
+    UpdateSyncButton();
     if (several || !devices_) return;
     for (devices::CTarnisUSBDevice* device : devices_->AllDevices()) device->SetLightSynced(false);
+}
+
+void CMainWnd::UpdateSyncButton() {
+    // Until the lighting panels offer it themselves, the footer does: shown with two devices or
+    // more, usable when the selected device runs an effect the others share.
+    skin::CControlUI* same = FindControl("deng_same_mode");
+    if (!same) return;
+    same->SetVisible(devices_ && devices_->Selector().VisibleCount() > 1);
+    devices::CTarnisUSBDevice* selected = SelectedDevice();
+    const bool shared =
+        selected && SharedEffectOf(selected->Product(), LightOf(*selected).lightMode).has_value();
+    same->SetEnabled(shared);
+    same->SetToolTip(shared ? "deng_same_mode_tip" : "deng_same_mode_unavailable_tip");
 }
 
 void CMainWnd::OnGameEvent(std::uint64_t kind, std::int64_t mode) {
@@ -132,6 +144,7 @@ void CMainWnd::OnGameEvent(std::uint64_t kind, std::int64_t mode) {
     }
     light.lightMode = static_cast<std::uint8_t>(mode);
     lighting.Commit(*device, light, screen_);
+    UpdateSyncButton();
     platform::DebugOutputF("app: game event: light mode %d for 5 s", light.lightMode);
     SetTimer(kGameTimer, kGameRestoreMs);
 }
@@ -144,6 +157,7 @@ void CMainWnd::OnGameTimer() {
     devices::effects::LightRecord light = LightOf(*device);
     light.lightMode = lighting.OldLightMode(*device);
     lighting.Commit(*device, light, screen_);
+    UpdateSyncButton();
     platform::DebugOutputF("app: light mode %d back after the game event", light.lightMode);
 }
 

@@ -97,8 +97,17 @@ TEST_F(MainWndDevicesTest, SynchronisedLightingIsOfferedWithTwoDevicesAndEndsWit
     auto& mouse = Connect(Product::Mouse);
     EXPECT_TRUE(Shown("deng_same_mode"));
 
-    keyboard.SetLightParameters(Word(5, 2, 1, 0), Word(1, 9, 8, 7), 0, 0, 0);  // breathing
+    // A mode without a shared effect: the button says what to choose instead.
+    keyboard.SetLightParameters(Word(7, 2, 1, 0), Word(1, 9, 8, 7), 0, 0, 0);
     Select(keyboard);
+    skin::CControlUI* same = window->FindControl("deng_same_mode");
+    EXPECT_FALSE(same->IsEnabled());
+    EXPECT_EQ(same->GetToolTip(), "要同步灯光，请先将所选设备设为呼吸、常亮、闪烁、光谱或关闭");
+
+    keyboard.SetLightParameters(Word(5, 2, 1, 0), Word(1, 9, 8, 7), 0, 0, 0);  // breathing
+    Select(mouse);
+    Select(keyboard);
+    EXPECT_TRUE(same->IsEnabled());
     ASSERT_TRUE(window->FindControl("deng_same_mode")->UserClick());
     loop.RunPending();
     EXPECT_TRUE(keyboard.LightSynced());
