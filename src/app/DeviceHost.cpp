@@ -230,12 +230,14 @@ void DeviceHost::OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer) {
     switch (timer) {
         case devices::TabTimer::Attach:
             monitor_.OnAttachTimer(*device);
+            if (loaded_) loaded_(*device);
             break;
         case devices::TabTimer::Link:
             monitor_.OnLinkTimer(*device);
             break;
         case devices::TabTimer::LinkPoll:
             monitor_.OnLinkPollTimer(*device);
+            if (loaded_) loaded_(*device);
             break;
         case devices::TabTimer::Refresh:
             if (!open) break;

@@ -52,6 +52,11 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     void SetLightControlAll(bool on);
     void SetWindowActiveAll(bool active);
 
+    // Told after a device has read its settings (its light state may have changed).
+    void SetLoadedHook(std::function<void(devices::CTarnisUSBDevice&)> hook) {
+        loaded_ = std::move(hook);
+    }
+
     DeviceSelector& Selector() { return selector_; }
     devices::CTarnisUSBDevice* SelectedDevice() const { return selector_.SelectedDevice(); }
     devices::CTarnisUSBDevice* Device(catalog::Product product) const;
@@ -93,6 +98,7 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     std::map<catalog::Product, devices::CTarnisUSBDevice*> devices_;  // owned by the page tree
     skin::WindowHandle window_ = 0;
     std::unique_ptr<devicelink::DeviceCapture> capture_;
+    std::function<void(devices::CTarnisUSBDevice&)> loaded_;
 };
 
 }  // namespace korvan::app

@@ -41,6 +41,7 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
             m_pm, *this, services_.devices,
             SelectorHooks{.onSeveralVisible = [this](bool several) { OnSeveralVisible(several); },
                           .beforeLosingSelection = [this] { ClosePopups(); }});
+        devices_->SetLoadedHook([this](devices::CTarnisUSBDevice&) { UpdateSyncButton(); });
     }
     BindRoutes();
 }
