@@ -128,7 +128,7 @@ std::chrono::milliseconds SyncLighting::Pass() {
     const bool any = std::any_of(devices_.begin(), devices_.end(), [](auto* d) {
         return d->CommandChannel().IsOpen() && d->LightSynced();
     });
-    if (!any) return kIdleCheck;
+    if (!any) return kIdleWait;
     const std::uint32_t packed = PackLed(effect_.Step(params_, ticks_.NowMs()));
     for (devices::CTarnisUSBDevice* device : devices_) {
         if (!device->LightSynced()) continue;

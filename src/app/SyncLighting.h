@@ -3,8 +3,8 @@
 // device's light mode to a shared effect type, gives every connected device that type's mode
 // with the same values and marks it synchronised; a thread of its own then computes one colour
 // per frame and sets it on every LED of every synchronised device, whose own light loops rest
-// meanwhile. The thread waits on its stop event until the next frame is due and only checks back
-// once a second while nothing is synchronised.
+// meanwhile. The thread waits on its stop event until the next frame is due; while nothing is
+// synchronised it sleeps until a start wakes it (only a start marks devices synchronised).
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -74,7 +74,7 @@ constexpr std::uint32_t PackLed(devices::effects::LedColour c) {
 
 class SyncLighting {
   public:
-    static constexpr std::chrono::milliseconds kIdleCheck{1000};
+    static constexpr std::chrono::milliseconds kIdleWait = std::chrono::hours(1);
     static constexpr std::chrono::milliseconds kStopDeadline{1000};
 
     explicit SyncLighting(const devices::effects::TickSource& ticks) : ticks_(ticks) {}

@@ -144,7 +144,7 @@ TEST_F(SyncLightingTest, AModeWithoutASharedEffectChangesNothing) {
     EXPECT_FALSE(sync.Start(keyboard, all, lighting, {}));
     for (devices::CTarnisUSBDevice* d : all) EXPECT_FALSE(d->LightSynced());
     EXPECT_EQ(mouse.GetLightParameters()[0], 0u);
-    EXPECT_EQ(sync.Pass(), SyncLighting::kIdleCheck);
+    EXPECT_EQ(sync.Pass(), SyncLighting::kIdleWait);
 }
 
 TEST_F(SyncLightingTest, StaticColourReachesEveryLedAndRestsOnceNothingIsSynchronised) {
@@ -161,7 +161,7 @@ TEST_F(SyncLightingTest, StaticColourReachesEveryLedAndRestsOnceNothingIsSynchro
 
     mouse.SetLightSynced(false);
     pad.SetLightSynced(false);
-    EXPECT_EQ(sync.Pass(), SyncLighting::kIdleCheck);
+    EXPECT_EQ(sync.Pass(), SyncLighting::kIdleWait);
 }
 
 TEST_F(SyncLightingTest, TheThreadEndsWhenItsStopEventIsSet) {
