@@ -125,6 +125,16 @@ void CMainWnd::OnNoDeviceOk() {
 void CMainWnd::HideToTray() {
     ClosePopups();
     ShowWindow(false);
+    SetInputDevicesHidden(true);
+}
+
+void CMainWnd::SetInputDevicesHidden(bool hidden) {
+    // The keyboard and the mouse pages rest their work while nobody sees them.
+    if (!devices_) return;
+    for (devices::CTarnisUSBDevice* device : devices_->AllDevices())
+        if (device->Product() == catalog::Product::Keyboard ||
+            device->Product() == catalog::Product::Mouse)
+            device->SetWindowHidden(hidden);
 }
 
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -205,11 +215,13 @@ void CMainWnd::OnTrayMouse(UINT mouseMessage) {
     ClosePopups();
     if (IsVisible() && GetShowState() != skin::ShowState::Minimized) {
         ShowWindow(false);
+        SetInputDevicesHidden(true);
         return;
     }
     PlaceWindow();
     SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
     Raise();
+    SetInputDevicesHidden(false);
     m_pm.Relayout();
 }
 
@@ -259,6 +271,7 @@ skin::CMenuWnd* CMainWnd::TrayMenu() const {
 void CMainWnd::BringForward() {
     platform::DebugOutput("app: brought forward");
     UpdateNoDeviceNotice();
+    SetInputDevicesHidden(false);
     SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
     Raise();
 }

@@ -127,6 +127,8 @@ class CMainWnd final : public skin::WindowImplBase {
     void OnMenuCommand(const skin::MenuCmd& cmd);
     void OnTimer(skin::UINT id);
     void HideToTray();
+    // windowHidden of the keyboard and mouse objects.
+    void SetInputDevicesHidden(bool hidden);
     void BringForward();
     void Raise();
     void ShowTrayMenu();

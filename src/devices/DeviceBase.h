@@ -98,6 +98,7 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     bool LightSynced() const { return commandChannel_.lightSynced(); }
     void SetWindowActive(bool active) { windowActive_ = active; }
     void SetWindowHidden(bool hidden) { windowHidden_ = hidden; }
+    bool WindowHidden() const { return windowHidden_; }
 
     // LED colours: red, green, blue and intensity packed from the lowest byte.
     void SetLedColour(int index, std::uint32_t value);

@@ -233,6 +233,27 @@ TEST_F(MainWndDevicesTest, SelectorArrowsMoveBetweenVisibleTabsAndStopAtTheEnds)
     EXPECT_EQ(window->SelectedDevice(), &keyboard);
 }
 
+TEST_F(MainWndDevicesTest, HiddenToTheTrayTheKeyboardAndMouseKnowNobodySeesThem) {
+    auto& keyboard = Connect(Product::Keyboard);
+    auto& mouse = Connect(Product::Mouse);
+    auto& pad = Connect(Product::MousePad);
+    ASSERT_TRUE(window->FindControl("closebtn")->UserClick());
+    loop.RunPending();
+    EXPECT_TRUE(keyboard.WindowHidden());
+    EXPECT_TRUE(mouse.WindowHidden());
+    EXPECT_FALSE(pad.WindowHidden());
+
+    auto& tray = const_cast<skin::CTrayIcon&>(window->Tray());
+    ASSERT_TRUE(tray.UserMouse(skin::msg::kLButtonUp));
+    loop.RunPending();
+    EXPECT_FALSE(keyboard.WindowHidden());
+    ASSERT_TRUE(tray.UserMouse(skin::msg::kLButtonUp));
+    loop.RunPending();
+    EXPECT_TRUE(keyboard.WindowHidden());
+    window->SendMessage(ids.product, 0, 1);
+    EXPECT_FALSE(keyboard.WindowHidden());
+}
+
 TEST_F(MainWndDevicesTest, SuspendReleasesLightingControlAndResumeReturnsIt) {
     auto& keyboard = Connect(Product::Keyboard);
     window->SendMessage(skin::msg::kPowerBroadcast, 4, 0);
