@@ -111,6 +111,7 @@ class CMainWnd final : public skin::WindowImplBase {
     void BindRoutes();
     // Hands a notification to the pages and panels with the selected device (none: nothing).
     void ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index);
+    IDeviceLighting& Lighting();
     void OnWindowInit();
     void OnCloseButton();
     void OnNoDeviceOk();

@@ -76,6 +76,10 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
     pages.Handle(route, device, msg, index);
 }
 
+IDeviceLighting& CMainWnd::Lighting() {
+    return services_.lighting ? *services_.lighting : basicLighting_;
+}
+
 devices::CTarnisUSBDevice* CMainWnd::SelectedDevice() const {
     return devices_ ? devices_->SelectedDevice() : nullptr;
 }
@@ -91,7 +95,7 @@ void CMainWnd::OnFunctionTab(skin::TNotifyUI& msg, int function) {
 void CMainWnd::OnSyncLighting() {
     devices::CTarnisUSBDevice* selected = SelectedDevice();
     if (!selected || !devices_) return;
-    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
+    IDeviceLighting& lighting = Lighting();
     if (!sync_.Start(*selected, devices_->AllDevices(), lighting, screen_)) {
         platform::DebugOutput("app: the selected device's light mode has no shared effect");
         return;
@@ -131,7 +135,7 @@ void CMainWnd::OnGameEvent(std::uint64_t kind, std::int64_t mode) {
                                static_cast<long long>(mode));
         return;
     }
-    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
+    IDeviceLighting& lighting = Lighting();
     device->SetLightSynced(false);
     devices::effects::LightRecord light = LightOf(*device);
     if (kind == 0) {
@@ -153,7 +157,7 @@ void CMainWnd::OnGameTimer() {
     KillTimer(kGameTimer);
     devices::CTarnisUSBDevice* device = SelectedDevice();
     if (!device) return;
-    IDeviceLighting& lighting = services_.lighting ? *services_.lighting : basicLighting_;
+    IDeviceLighting& lighting = Lighting();
     devices::effects::LightRecord light = LightOf(*device);
     light.lightMode = lighting.OldLightMode(*device);
     lighting.Commit(*device, light, screen_);
