@@ -188,8 +188,13 @@ TEST_F(MainWndDevicesTest, TheDeviceListGoesToWorkToolWhenItListens) {
 }
 
 TEST_F(MainWndDevicesTest, PageRoutesReachThePagesWithTheSelectedDevice) {
+    platform::ScopedDebugCapture capture;
     Fire("click", "color_option_3");
+    Fire("timer", "root");
     EXPECT_TRUE(pages.calls.empty()) << "no device selected";
+    // Every notification but the timers' is written to the debugger.
+    EXPECT_TRUE(capture.Contains("notify: click color_option_3"));
+    EXPECT_FALSE(capture.Contains("notify: timer"));
     // The secondary windows need no device.
     Fire("click", "setbtn");
     ASSERT_EQ(pages.calls.size(), 1u);
