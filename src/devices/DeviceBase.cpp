@@ -279,8 +279,10 @@ void CTarnisUSBDevice::SetSoftwareLightControl(bool on) {
 }
 
 void CTarnisUSBDevice::SetLightSynced(bool synced) {
+    const bool was = commandChannel_.lightSynced();
     commandChannel_.SetLightSynced(synced);
-    if (!synced) lightLoop_.Wake();
+    // Only an end of synchronisation has frames for the own loop to catch up.
+    if (was && !synced) lightLoop_.Wake();
 }
 
 void CTarnisUSBDevice::SetLedColour(int index, std::uint32_t value) {
