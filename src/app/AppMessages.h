@@ -3,7 +3,9 @@
 // window, their process-wide numbers, and what travels between processes. Numbers are local to
 // a process; across processes a message is known only by its name.
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "skin/UIDefs.h"
 
@@ -33,6 +35,17 @@ inline constexpr std::array<std::string_view, 5> kGuidMessages = {
 inline constexpr std::array<std::string_view, 4> kGameMessages = {"Game_Start", "Game_End",
                                                                   "Game_Kill", "Game_Death"};
 
+// A block of data for one program (a copy-data message): on the bus its name is this, the kind
+// travels as the first parameter and the block as the payload.
+inline constexpr std::string_view kCopyDataMessage = "WM_COPYDATA";
+// The program that asks for the device list takes the reply on its bus endpoint of this name.
+inline constexpr std::string_view kWorkToolEndpoint = "WorkTool";
+inline constexpr std::uint64_t kDeviceListKind = 5;
+inline constexpr std::size_t kDeviceListBytes = 1024;
+// The reply: little-endian 32-bit words 2, 3, 0, 2, the number of products, then vendor id,
+// product id and kind of each product in device-table order; zeros after that.
+std::vector<std::uint8_t> DeviceListBlock();
+
 // The numbers this process gave the messages.
 struct AppMessageIds {
     skin::UINT product = 0;
@@ -41,6 +54,7 @@ struct AppMessageIds {
     skin::UINT setLightControl = 0;
     skin::UINT deviceListQuery = 0;
     skin::UINT audioCapture = 0;
+    std::array<skin::UINT, kGameMessages.size()> game{};  // in kGameMessages order
 };
 
 // Registers the product-named message only (the first registration of the start-up).

@@ -99,26 +99,12 @@ bool DeviceHost::HandleMessage(skin::UINT message, skin::WPARAM wParam, skin::LP
     return true;
 }
 
-bool DeviceHost::HandleNotify(skin::TNotifyUI& msg) {
-    if (!msg.pSender) return false;
-    const std::string& name = msg.pSender->GetName();
-    if (msg.sType == skin::notify::kClick && name == "device_select_prev") {
-        selector_.SelectPrevious();
-    } else if (msg.sType == skin::notify::kClick && name == "device_select_next") {
-        selector_.SelectNext();
-    } else if (msg.sType == skin::notify::kSelectChanged && name == "device_select") {
-        CDeviceOptionUI* tab = selector_.TabOf(*msg.pSender);
-        if (!tab) return false;
-        selector_.Select(*tab);
-    } else if (msg.sType == skin::notify::kSelectChanged && name == "synchro_device_select") {
-        // The tab keeps the mark; its pictures follow it.
-        CDeviceOptionUI* tab = selector_.TabOf(*msg.pSender);
-        if (!tab) return false;
-        tab->SetSyncMarked(tab->IsSyncMarked());
-    } else {
-        return false;
-    }
-    return true;
+void DeviceHost::OnTabSelected(skin::CControlUI& sender) {
+    if (CDeviceOptionUI* tab = selector_.TabOf(sender)) selector_.Select(*tab);
+}
+
+void DeviceHost::OnSyncMarkChanged(skin::CControlUI& sender) {
+    if (CDeviceOptionUI* tab = selector_.TabOf(sender)) tab->SetSyncMarked(tab->IsSyncMarked());
 }
 
 devices::ILinkedDevice* DeviceHost::CreateDevice(const catalog::ProductFacts& facts,
@@ -244,12 +230,14 @@ void DeviceHost::OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer) {
     switch (timer) {
         case devices::TabTimer::Attach:
             monitor_.OnAttachTimer(*device);
+            if (loaded_) loaded_(*device);
             break;
         case devices::TabTimer::Link:
             monitor_.OnLinkTimer(*device);
             break;
         case devices::TabTimer::LinkPoll:
             monitor_.OnLinkPollTimer(*device);
+            if (loaded_) loaded_(*device);
             break;
         case devices::TabTimer::Refresh:
             if (!open) break;

@@ -41,14 +41,21 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
 
     // 3090, 3091, 3092 (an interface refuses this user) and 3331; false for any other message.
     bool HandleMessage(skin::UINT message, skin::WPARAM wParam, skin::LPARAM lParam);
-    // The selector's own controls; false for notifications that are not theirs.
-    bool HandleNotify(skin::TNotifyUI& msg);
+    // A tab's "device_select" chose it; its "synchro_device_select" changed (the tab keeps the
+    // mark, its pictures follow). Controls outside the tabs are ignored.
+    void OnTabSelected(skin::CControlUI& sender);
+    void OnSyncMarkChanged(skin::CControlUI& sender);
 
     // Every device object, in device-table order.
     std::vector<devices::CTarnisUSBDevice*> AllDevices() const;
     // The application's lighting control and the window's activation, handed to every device.
     void SetLightControlAll(bool on);
     void SetWindowActiveAll(bool active);
+
+    // Told after a device has read its settings (its light state may have changed).
+    void SetLoadedHook(std::function<void(devices::CTarnisUSBDevice&)> hook) {
+        loaded_ = std::move(hook);
+    }
 
     DeviceSelector& Selector() { return selector_; }
     devices::CTarnisUSBDevice* SelectedDevice() const { return selector_.SelectedDevice(); }
@@ -91,6 +98,7 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     std::map<catalog::Product, devices::CTarnisUSBDevice*> devices_;  // owned by the page tree
     skin::WindowHandle window_ = 0;
     std::unique_ptr<devicelink::DeviceCapture> capture_;
+    std::function<void(devices::CTarnisUSBDevice&)> loaded_;
 };
 
 }  // namespace korvan::app

@@ -1,5 +1,6 @@
 #include "app/MainWnd.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -29,9 +30,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSubLayou
     {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
 }};
 
-constexpr int kPlacedWidth = 1000;
-constexpr int kPlacedHeight = 640;
-
 }  // namespace
 
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
@@ -41,9 +39,11 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
     if (services_.devices.backend) {
         devices_ = std::make_unique<DeviceHost>(
             m_pm, *this, services_.devices,
-            SelectorHooks{.onSeveralVisible = {},
+            SelectorHooks{.onSeveralVisible = [this](bool several) { OnSeveralVisible(several); },
                           .beforeLosingSelection = [this] { ClosePopups(); }});
+        devices_->SetLoadedHook([this](devices::CTarnisUSBDevice&) { UpdateSyncButton(); });
     }
+    BindRoutes();
 }
 
 CMainWnd::~CMainWnd() = default;
@@ -80,23 +80,11 @@ void CMainWnd::InitWindow() {
 }
 
 void CMainWnd::Notify(skin::TNotifyUI& msg) {
-    const std::string sender = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
     if (msg.sType != skin::notify::kTimer) {
+        const std::string sender = msg.pSender != nullptr ? msg.pSender->GetName() : std::string();
         platform::DebugOutput("notify: " + msg.sType + " " + sender);
     }
-    if (msg.sType == skin::notify::kWindowInit) {
-        OnWindowInit();
-    } else if (msg.sType == skin::notify::kWindowSize) {
-        // The first size report after initialisation places the window once.
-        if (initialised_ && !placedAfterInit_ && !placing_ && sender == "root") {
-            placedAfterInit_ = true;
-            PlaceWindow();
-        }
-    } else if (devices_ && devices_->HandleNotify(msg)) {
-        // A device tab or the selector's arrows.
-    } else if (msg.sType == skin::notify::kClick) {
-        OnClick(msg);
-    }
+    if (routes_.Route(msg) == MainRoutes::Result::Swallowed) return;
     WindowImplBase::Notify(msg);
 }
 
@@ -106,43 +94,47 @@ void CMainWnd::OnWindowInit() {
     if (language_) SwitchLanguage(language_->ReadStoredLanguage(DesktopLocale()));
     if (devices_) devices_->Start(GetHWND(), ids_.product);
     UpdateNoDeviceNotice();
+    const skin::Rect monitor = skin::MonitorRectOf(this);
+    screen_ = {monitor.Width(), monitor.Height()};
     // Placed before it is first shown, so it never appears at its creation size in a corner.
     PlaceWindow();
     ShowWindow(!(services_.startHidden && TrayAvailable()));
+    sync_.StartThread();
     SetTimer(kPlaceTimer, 100);
     initialised_ = true;
 }
 
-void CMainWnd::OnClick(skin::TNotifyUI& msg) {
-    const std::string& name = msg.pSender->GetName();
-    if (name == "closebtn") {
-        if (!TrayAvailable()) {
-            ClosePopups();
-            Close(0);
-            return;
-        }
-        HideToTray();
-    } else if (name == "minbtn") {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScMinimize);
-    } else if (name == "maxbtn") {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScMaximize);
-    } else if (name == "restorebtn") {
-        SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
-    } else if (name == "nodevice_ok_btn") {
-        // Without a tray a hidden window could not be found again: dismiss just the notice.
-        if (TrayAvailable()) {
-            ShowWindow(false);
-        } else if (skin::CControlUI* notice = FindControl("No_device_Link")) {
-            notice->SetVisible(false);
-        }
-    } else if (name == "control_light_status") {
-        SetLightControl(!lightControl_, true);
+void CMainWnd::OnCloseButton() {
+    if (!TrayAvailable()) {
+        ClosePopups();
+        Close(0);
+        return;
+    }
+    HideToTray();
+}
+
+void CMainWnd::OnNoDeviceOk() {
+    // Without a tray a hidden window could not be found again: dismiss just the notice.
+    if (TrayAvailable()) {
+        ShowWindow(false);
+    } else if (skin::CControlUI* notice = FindControl("No_device_Link")) {
+        notice->SetVisible(false);
     }
 }
 
 void CMainWnd::HideToTray() {
     ClosePopups();
     ShowWindow(false);
+    SetInputDevicesHidden(true);
+}
+
+void CMainWnd::SetInputDevicesHidden(bool hidden) {
+    // The keyboard and the mouse pages rest their work while nobody sees them.
+    if (!devices_) return;
+    for (devices::CTarnisUSBDevice* device : devices_->AllDevices())
+        if (device->Product() == catalog::Product::Keyboard ||
+            device->Product() == catalog::Product::Mouse)
+            device->SetWindowHidden(hidden);
 }
 
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -167,6 +159,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (uMsg == skin::msg::kDisplayChange) {
         platform::DebugOutput("显示器分辨率发生变化");
         displayChanged_ = true;
+        ScreenSizeFromDisplayChange(lParam, screen_);
         PlaceWindow();
     } else if (uMsg == skin::msg::kDpiChanged) {
         platform::DebugOutput("界面 DPI 发生变化");
@@ -174,8 +167,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         if (dpi > 0) {
             dpi_ = dpi;
             m_pm.SetDPI(dpi);
-            ResizeClient(kPlacedWidth * dpi / 96, kPlacedHeight * dpi / 96);
+            ResizeClient(WindowPlacement::kWidth * dpi / 96, WindowPlacement::kHeight * dpi / 96);
             CenterWindow();
+            m_pm.Relayout();
         }
     } else if (uMsg == skin::msg::kPowerBroadcast) {
         // Asleep, the devices run their own lighting; awake, the application takes it back.
@@ -192,10 +186,20 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (ids_.setLightControl != 0 && uMsg == ids_.setLightControl) {
         if (wParam == 1 && (lParam == 0 || lParam == 1)) SetLightControl(lParam == 1, false);
     } else if (ids_.deviceListQuery != 0 && uMsg == ids_.deviceListQuery) {
-        // No "WorkTool" window exists on this desktop; the query goes unanswered.
-        platform::DebugOutput("app: device list query without a WorkTool window");
+        ReplyDeviceList();
+    } else if (std::find(ids_.game.begin(), ids_.game.end(), uMsg) != ids_.game.end() &&
+               uMsg != 0) {
+        OnGameEvent(wParam, lParam);
     } else if (ids_.updater != 0 && uMsg == ids_.updater) {
         // Forwarded to the settings window once there is one; none is open.
+    } else if (uMsg == kMsgClearSetButton) {
+        if (setBtn_) setBtn_->SetForeImage("");
+    } else if (uMsg == kMsgShowSettingProgress) {
+        if (skin::CControlUI* progress = FindControl("setting_progress"))
+            progress->SetVisible(true);
+    } else if (uMsg == kMsgOpenSettings) {
+        // The settings window opens here once it exists.
+        platform::DebugOutput("app: the settings window is not built yet");
     } else {
         handled = false;
     }
@@ -213,11 +217,13 @@ void CMainWnd::OnTrayMouse(UINT mouseMessage) {
     ClosePopups();
     if (IsVisible() && GetShowState() != skin::ShowState::Minimized) {
         ShowWindow(false);
+        SetInputDevicesHidden(true);
         return;
     }
     PlaceWindow();
     SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
     Raise();
+    SetInputDevicesHidden(false);
     m_pm.Relayout();
 }
 
@@ -243,6 +249,12 @@ void CMainWnd::OnTimer(UINT id) {
             KillTimer(kLowerTimer);
             SetTopMost(false);
             break;
+        case kProfileTimer:
+            OnProfileTimer();
+            break;
+        case kGameTimer:
+            OnGameTimer();
+            break;
         default:
             break;
     }
@@ -261,6 +273,7 @@ skin::CMenuWnd* CMainWnd::TrayMenu() const {
 void CMainWnd::BringForward() {
     platform::DebugOutput("app: brought forward");
     UpdateNoDeviceNotice();
+    SetInputDevicesHidden(false);
     SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);
     Raise();
 }
@@ -276,15 +289,13 @@ void CMainWnd::PlaceWindow() {
     placing_ = true;
     const bool shown = IsVisible() && GetShowState() != skin::ShowState::Minimized;
     if (GetShowState() == skin::ShowState::Minimized) SetShowState(skin::ShowState::Normal);
-    const skin::Rect monitor = skin::MonitorRectOf(this);
-    const int dpi = monitor.Width() > 1500 && monitor.Height() > 960 ? 144 : 96;
+    const WindowPlacement placement = WindowPlacement::For(skin::MonitorRectOf(this));
     const auto managers = skin::CPaintManagerUI::AllManagers();
     for (skin::CPaintManagerUI* pm : managers) pm->SetDPI(96);
-    SetRect(skin::Rect{0, 0, kPlacedWidth, kPlacedHeight});
-    for (skin::CPaintManagerUI* pm : managers) pm->SetDPI(dpi);
-    dpi_ = dpi;
-    ResizeClient(kPlacedWidth * dpi / 96, kPlacedHeight * dpi / 96);
-    CenterWindow();
+    SetRect(placement.initial);
+    for (skin::CPaintManagerUI* pm : managers) pm->SetDPI(placement.dpi);
+    dpi_ = placement.dpi;
+    SetRect(placement.placed);
     ShowWindow(shown);
     placing_ = false;
 }
@@ -336,14 +347,21 @@ LRESULT CMainWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& ha
 LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
     platform::DebugOutput("退出测试");
     ShowWindow(false);
-    if (devices_) devices_->Stop();
-    KillTimer(kPlaceTimer);
-    KillTimer(kTrayMenuTimer);
-    KillTimer(kLowerTimer);
+    StopWorkers();
+    for (const UINT timer : {kPlaceTimer, kTrayMenuTimer, kLowerTimer, kProfileTimer, kGameTimer})
+        KillTimer(timer);
     if (trayMenu_ && trayMenu_->IsWindow()) trayMenu_->DestroyWindow();
     tray_.DeleteTrayIcon();
     if (skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop()) loop->Quit(0);
     return WindowImplBase::OnDestroy(uMsg, wParam, lParam, handled);
+}
+
+void CMainWnd::StopWorkers() {
+    // Every thread hears its stop at once; then each is waited for in turn.
+    sync_.StopEvent().Set();
+    if (devices_) devices_->Stop();
+    const bool inTime = sync_.StopThread() != platform::WorkerThread::StopResult::TimedOut;
+    platform::DebugOutput(inTime ? "所有对象处于激发状态\n" : "所有对象处于非激发状态，超时\n");
 }
 
 void CMainWnd::Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam) {

@@ -12,9 +12,14 @@
 
 #include "app/AppMessages.h"
 #include "app/DeviceHost.h"
+#include "app/DeviceLighting.h"
 #include "app/Language.h"
+#include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
 #include "app/SecondaryWindows.h"
+#include "app/SyncLighting.h"
+#include "app/WindowPlacement.h"
+#include "devices/LightPreview.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
 #include "skin/Window.h"
@@ -34,6 +39,10 @@ struct MainWndServices {
     // "Language.config" and the user's settings file; empty: the default language stays.
     std::filesystem::path languageList;
     std::filesystem::path settingsFile;
+    // The pages' and panels' handlers of the routed notifications; null: not built yet.
+    IPageHandlers* pages = nullptr;
+    // Light changes made from outside a device's page; null: the light state only.
+    IDeviceLighting* lighting = nullptr;
 };
 
 class CMainWnd final : public skin::WindowImplBase {
@@ -47,6 +56,14 @@ class CMainWnd final : public skin::WindowImplBase {
     static constexpr skin::UINT kPlaceTimer = 1011;
     static constexpr skin::UINT kTrayMenuTimer = 1032;
     static constexpr skin::UINT kLowerTimer = 1033;  // ends the brief topmost of a raise
+    static constexpr skin::UINT kProfileTimer = 1055;
+    static constexpr skin::UINT kGameTimer = 1066;
+    static constexpr skin::UINT kProfileDelayMs = 400;
+    static constexpr skin::UINT kGameRestoreMs = 5000;
+    // Window messages of the application's own windows.
+    static constexpr skin::UINT kMsgShowSettingProgress = 3072;
+    static constexpr skin::UINT kMsgOpenSettings = 3093;
+    static constexpr skin::UINT kMsgClearSetButton = 3094;
 
     CMainWnd(AppMessageIds ids, MainWndServices services);
     ~CMainWnd() override;
@@ -75,6 +92,11 @@ class CMainWnd final : public skin::WindowImplBase {
     int VisibleTabCount() const;
     // The device side: objects, pages, tabs and the capture thread (null without a backend).
     DeviceHost* Devices() const { return devices_.get(); }
+    // The device of the selected visible tab, or null.
+    devices::CTarnisUSBDevice* SelectedDevice() const;
+    SyncLighting& Sync() { return sync_; }
+    // The screen size remembered at start-up and on display changes.
+    ScreenSize Screen() const { return screen_; }
     // Applies a language of "Language.config" (also message 3089) and tells the open secondary
     // windows.
     void SwitchLanguage(int index);
@@ -90,12 +112,28 @@ class CMainWnd final : public skin::WindowImplBase {
                                bool& handled) override;
 
   private:
+    void BindRoutes();
+    // Hands a notification to the pages and panels with the selected device (none: nothing).
+    void ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index);
+    IDeviceLighting& Lighting();
     void OnWindowInit();
-    void OnClick(skin::TNotifyUI& msg);
+    void OnCloseButton();
+    void OnNoDeviceOk();
+    void OnFunctionTab(skin::TNotifyUI& msg, int function);
+    void OnSyncLighting();
+    void OnSeveralVisible(bool several);
+    void UpdateSyncButton();
+    void OnGameEvent(std::uint64_t kind, std::int64_t mode);
+    void OnGameTimer();
+    void OnProfileTimer();
+    void ReplyDeviceList();
+    void StopWorkers();
     void OnTrayMouse(skin::UINT mouseMessage);
     void OnMenuCommand(const skin::MenuCmd& cmd);
     void OnTimer(skin::UINT id);
     void HideToTray();
+    // windowHidden of the keyboard and mouse objects.
+    void SetInputDevicesHidden(bool hidden);
     void BringForward();
     void Raise();
     void ShowTrayMenu();
@@ -118,6 +156,12 @@ class CMainWnd final : public skin::WindowImplBase {
     skin::CControlUI* smartEyesBtn_ = nullptr;
     skin::CControlUI* setBtn_ = nullptr;
 
+    MainRoutes routes_;
+    UnbuiltPageHandlers unbuiltPages_;
+    BasicDeviceLighting basicLighting_;
+    devices::SteadyTickSource ticks_;
+    SyncLighting sync_{ticks_};
+    ScreenSize screen_;
     std::unique_ptr<DeviceHost> devices_;
     std::optional<LanguageSwitch> language_;
     SecondaryWindows secondaries_;

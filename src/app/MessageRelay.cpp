@@ -10,6 +10,10 @@ void BusMessenger::Broadcast(std::string_view name, std::uint64_t wParam, std::i
     platform::BroadcastBusMessage(folder_, message, ownEndpoint_);
 }
 
+bool BusMessenger::Send(std::string_view endpoint, const platform::BusMessage& message) {
+    return platform::SendBusMessage(folder_, std::string(endpoint), message);
+}
+
 std::unique_ptr<platform::BusEndpoint> OpenRelayEndpoint(const std::filesystem::path& folder,
                                                          const std::string& name,
                                                          skin::IMessageLoop& loop,

@@ -17,6 +17,10 @@ class IAppMessenger {
     virtual ~IAppMessenger() = default;
     // Posts a message to every other listening program.
     virtual void Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam) = 0;
+    // Sends to the one program listening under `endpoint`; false when none does.
+    virtual bool Send(std::string_view /*endpoint*/, const platform::BusMessage& /*message*/) {
+        return false;
+    }
 };
 
 class BusMessenger final : public IAppMessenger {
@@ -24,6 +28,7 @@ class BusMessenger final : public IAppMessenger {
     BusMessenger(std::filesystem::path folder, std::string ownEndpoint)
         : folder_(std::move(folder)), ownEndpoint_(std::move(ownEndpoint)) {}
     void Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam) override;
+    bool Send(std::string_view endpoint, const platform::BusMessage& message) override;
 
   private:
     std::filesystem::path folder_;

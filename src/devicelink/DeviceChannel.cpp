@@ -83,8 +83,6 @@ Frame BuildFrame(Command command, std::uint8_t length, std::uint16_t offset,
     return frame;
 }
 
-DeviceChannel::DeviceChannel() = default;
-
 DeviceChannel::DeviceChannel(std::shared_ptr<platform::IHidBackend> backend,
                              ChannelTimeouts timeouts)
     : timeouts_(timeouts), wired_(backend), receiver_(backend) {}

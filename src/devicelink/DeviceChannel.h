@@ -85,7 +85,6 @@ struct ChannelTimeouts {
 
 class DeviceChannel {
   public:
-    DeviceChannel();
     explicit DeviceChannel(std::shared_ptr<platform::IHidBackend> backend,
                            ChannelTimeouts timeouts = {});
     ~DeviceChannel();

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/hid/CompositeHidBackend.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/ReportData.h"
 
 namespace korvan::devicelink {
 
 using platform::IoStatus;
-
-HidDevice::HidDevice() : HidDevice(platform::DefaultHidBackend()) {}
 
 HidDevice::HidDevice(std::shared_ptr<platform::IHidBackend> backend)
     : backend_(std::move(backend)) {}

@@ -56,8 +56,7 @@ class HidDevice {
     static constexpr std::size_t kMaxDataItems = 4096;
     static constexpr std::size_t kMaxButtonUsages = 65536;
 
-    // Uses the process's default backend (hidraw and the simulator bridge).
-    HidDevice();
+    // Every interface is reached through the backend the owner hands down.
     explicit HidDevice(std::shared_ptr<platform::IHidBackend> backend);
     ~HidDevice();
     HidDevice(const HidDevice&) = delete;

@@ -278,6 +278,13 @@ void CTarnisUSBDevice::SetSoftwareLightControl(bool on) {
     if (on && facts_.product == catalog::Product::Keyboard) commandChannel_.TakeLightControl();
 }
 
+void CTarnisUSBDevice::SetLightSynced(bool synced) {
+    const bool was = commandChannel_.lightSynced();
+    commandChannel_.SetLightSynced(synced);
+    // Only an end of synchronisation has frames for the own loop to catch up.
+    if (was && !synced) lightLoop_.Wake();
+}
+
 void CTarnisUSBDevice::SetLedColour(int index, std::uint32_t value) {
     std::lock_guard guard(ledLock_);
     if (index < 0 || index >= static_cast<int>(ledColours_.size())) return;

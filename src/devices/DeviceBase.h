@@ -92,8 +92,13 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::array<std::uint32_t, 5> GetLightParameters() const;
     void SetSoftwareLightControl(bool on);
     bool SoftwareLightControl() const { return softwareLightControl_; }
+    // While set, the main window's synchronised lighting fills the LED colours and the device's
+    // own light loop rests; clearing it wakes the loop again.
+    void SetLightSynced(bool synced);
+    bool LightSynced() const { return commandChannel_.lightSynced(); }
     void SetWindowActive(bool active) { windowActive_ = active; }
     void SetWindowHidden(bool hidden) { windowHidden_ = hidden; }
+    bool WindowHidden() const { return windowHidden_; }
 
     // LED colours: red, green, blue and intensity packed from the lowest byte.
     void SetLedColour(int index, std::uint32_t value);

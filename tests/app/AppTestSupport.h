@@ -29,7 +29,15 @@ class RecordingMessenger : public IAppMessenger {
     void Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam) override {
         sent.push_back({std::string(name), wParam, lParam});
     }
+    bool Send(std::string_view endpoint, const platform::BusMessage& message) override {
+        if (listening.empty() || endpoint != listening) return false;
+        sentTo.push_back({std::string(endpoint), message});
+        return true;
+    }
     std::vector<Sent> sent;
+    // Only this endpoint takes what is sent to one program; empty: none does.
+    std::string listening;
+    std::vector<std::pair<std::string, platform::BusMessage>> sentTo;
 };
 
 // Process-wide skin state is reset around every test.

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "ProgramProcess.h"
 #include "devsim/Simulator.h"
+#include "platform/Event.h"
+#include "platform/ipc/MessageBus.h"
 
 namespace korvan::e2e {
 namespace {
@@ -65,6 +69,55 @@ TEST_F(DevicesTest, TheReceiverTakesOverWhenTheCableIsPulled) {
     ASSERT_TRUE(sim.DropLink(DeviceKind::Keyboard, false));
     EXPECT_TRUE(program.WaitForCount("devices: keyboard shown", 2, kDeadline));
     EXPECT_FALSE(program.Saw("devices: mouse shown"));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(kDeadline), 0);
+}
+
+// Another program asks for the device list; the reply reaches it on its own endpoint.
+TEST_F(DevicesTest, ADeviceListQueryIsAnsweredToWorkTool) {
+    ProgramProcess program(kProgram, home);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForLine("app: listening", kDeadline));
+    const std::filesystem::path bus = home.Root() / "run" / "korvan-k7";
+    std::mutex lock;
+    std::optional<platform::BusMessage> reply;
+    platform::Event arrived(platform::ResetMode::Manual);
+    auto workTool = platform::BusEndpoint::Open(bus, "WorkTool", [&](platform::BusMessage m) {
+        if (m.name != "WM_COPYDATA") return;  // the program's broadcasts
+        std::lock_guard guard(lock);
+        reply = std::move(m);
+        arrived.Set();
+    });
+    ASSERT_TRUE(workTool);
+    ASSERT_TRUE(platform::SendBusMessage(bus, "KORVAN K7",
+                                         {"{4695579F-999A-41d4-9FAF-EFFCE93EBF18}", 0, 0, {}}));
+    ASSERT_TRUE(arrived.Wait(kDeadline));
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(reply->wParam, 5u);
+        ASSERT_EQ(reply->data.size(), 1024u);
+        const std::vector<std::uint8_t> head(reply->data.begin(), reply->data.begin() + 32);
+        EXPECT_EQ(head, (std::vector<std::uint8_t>{2, 0, 0,    0,    3, 0, 0, 0, 0, 0,    0,
+                                                   0, 2, 0,    0,    0, 4, 0, 0, 0, 0x0F, 0x32,
+                                                   0, 0, 0xEF, 0x50, 0, 0, 2, 0, 0, 0}));
+    }
+    EXPECT_TRUE(program.WaitForLine("app: device list sent to WorkTool", kDeadline));
+    workTool.reset();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(kDeadline), 0);
+}
+
+// A game reports an event: the selected device shows the game's light mode for five seconds.
+TEST_F(DevicesTest, AGameEventLightsTheSelectedDeviceForAWhile) {
+    ASSERT_TRUE(sim.Plug(DeviceKind::Keyboard, Route::Cable));
+    ProgramProcess program(kProgram, home);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForLine("devices: keyboard shown", kDeadline));
+    const std::filesystem::path bus = home.Root() / "run" / "korvan-k7";
+    ASSERT_TRUE(platform::SendBusMessage(bus, "KORVAN K7", {"Game_Start", 0, 3, {}}));
+    EXPECT_TRUE(program.WaitForLine("app: game event: light mode 3 for 5 s", kDeadline));
+    // Back to the mode of the default profile.
+    EXPECT_TRUE(program.WaitForLine("app: light mode 1 back after the game event", kDeadline));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(kDeadline), 0);
 }

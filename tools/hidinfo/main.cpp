@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "  Without DESCRIPTOR: every live HID interface (hidraw and korvan-devsim) with its path.\n";
 
 int ListLiveInterfaces() {
-    const auto backend = korvan::platform::DefaultHidBackend();
+    // The simulator's interfaces are listed beside the real ones.
+    const auto backend = korvan::platform::MakeHidBackend(/*withSimulator=*/true);
     const auto paths = backend->Enumerate();
     if (!paths) {
         std::fprintf(stderr, "korvan-hidinfo: cannot list HID interfaces\n");

@@ -51,14 +51,6 @@ std::optional<HidInterfaceInfo> CompositeHidBackend::Describe(const std::string&
     return owner ? owner->Describe(path) : std::nullopt;
 }
 
-std::shared_ptr<IHidBackend> DefaultHidBackend() {
-    static const std::shared_ptr<IHidBackend> backend =
-        std::make_shared<CompositeHidBackend>(std::vector<std::shared_ptr<IHidBackend>>{
-            std::make_shared<HidrawBackend>(),
-            std::make_shared<DevsimBridgeBackend>(DevsimBridgeBackend::DefaultFolder())});
-    return backend;
-}
-
 std::shared_ptr<IHidBackend> MakeHidBackend(bool withSimulator) {
     std::vector<std::shared_ptr<IHidBackend>> backends{std::make_shared<HidrawBackend>()};
     if (withSimulator)

@@ -1,6 +1,6 @@
 #pragma once
 // Several HID backends seen as one: the listing joins theirs, every other call goes to the
-// backend that owns the path. DefaultHidBackend() is hidraw beside the device simulator bridge.
+// backend that owns the path.
 #include <memory>
 #include <vector>
 
@@ -26,9 +26,8 @@ class CompositeHidBackend final : public IHidBackend {
     std::vector<std::shared_ptr<IHidBackend>> backends_;
 };
 
-// The process's backend for real use: hidraw and the simulator bridge. Created on first use.
-std::shared_ptr<IHidBackend> DefaultHidBackend();
-// hidraw, and beside it the simulator bridge when asked for: what the program itself uses.
+// hidraw, and beside it the simulator bridge when asked for. The program and the tools build
+// their backend with it and hand it down; nothing picks a backend on its own.
 std::shared_ptr<IHidBackend> MakeHidBackend(bool withSimulator);
 
 }  // namespace korvan::platform
