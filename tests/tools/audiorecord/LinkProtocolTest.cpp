@@ -77,10 +77,14 @@ TEST_F(LinkProtocolTest, StartSequenceFramesDemandAndStopSequence) {
 
     // Frames reach the keyboard: levels every third frame, and the style colour (style 0 is red)
     // as bright as the tone is loud.
-    recorder.OnSamples(Tone(kBlockSamples * 6, 1000));
-    ASSERT_TRUE(PumpUntil(loop, [&] {
-        return targets.keyboard.levels.size() >= 2 && targets.keyboard.spectrum.size() >= 6;
-    }));
+    // Fed at a pace the link keeps up with: a link that falls behind misses frames.
+    const auto tone = Tone(kBlockSamples * 6, 1000);
+    for (std::size_t block = 0; block < 6; ++block) {
+        recorder.OnSamples(
+            std::span<const float>(tone).subspan(block * kBlockSamples, kBlockSamples));
+        ASSERT_TRUE(PumpUntil(loop, [&] { return targets.keyboard.spectrum.size() == block + 1; }));
+    }
+    EXPECT_EQ(targets.keyboard.levels.size(), 2u);
     EXPECT_EQ(recorder.FramesSent(), 6u);
     const auto& levels = targets.keyboard.levels.front();
     // 1 kHz lies in bin 21, band 4 (bins 20-23).
