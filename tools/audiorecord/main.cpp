@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
             platform::DebugOutput("audiorecord: capture on");
         } else if (!wanted && capture.Running()) {
             capture.Stop();
-            platform::DebugOutputF("audiorecord: capture off (%llu frames sent)",
+            platform::DebugOutput("audiorecord: capture off");
+            platform::DebugOutputF("audiorecord: %llu frames sent",
                                    static_cast<unsigned long long>(recorder.FramesSent()));
         }
     }
