@@ -103,6 +103,11 @@ void AudioCaptureLink::RunStartSequence() {
 }
 
 void AudioCaptureLink::UpdateDemand() {
+    // A recorder that came up after the start sequence is attached at the next look.
+    if (!link_.RecorderKnown()) {
+        RunStartSequence();
+        return;
+    }
     link_.SetCaptureWanted(targets_.AnyInAudioMode());
 }
 

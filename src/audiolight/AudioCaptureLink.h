@@ -63,7 +63,8 @@ class AudioCaptureLink final : private ILevelSink {
     bool ApplyStyles(const storage::AudioStyles& styles);
     // A device reset: the shipped styles replace the user's.
     void RestoreStyles();
-    // Looks whether capture is wanted now (also run once a second).
+    // Looks whether capture is wanted now, or attaches a recorder not known yet (also run once a
+    // second).
     void UpdateDemand();
 
     const AudioStyleBook& Styles() const { return styles_; }

@@ -30,10 +30,7 @@ bool RecorderLink::Command(RecorderCommand command, std::int64_t param,
 void RecorderLink::StartSequence(bool captureWanted) {
     wanted_ = captureWanted;
     known_ = channel_.Find();
-    if (!known_) {
-        platform::DebugOutput("audiolight: recorder not found");
-        return;
-    }
+    if (!known_) return;
     const std::vector<std::uint8_t> self(ownEndpoint_.begin(), ownEndpoint_.end());
     if (!Command(RecorderCommand::Attach, ownId_, self)) return;
     if (!Command(RecorderCommand::Arm, 0)) return;

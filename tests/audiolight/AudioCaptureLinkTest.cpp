@@ -107,6 +107,17 @@ TEST_F(AudioCaptureLinkTest, ARecorderThatCannotBeFoundOrStartedReceivesNothing)
     EXPECT_FALSE(link->Link().RecorderKnown());
 }
 
+TEST_F(AudioCaptureLinkTest, ARecorderThatComesUpLateIsAttachedAtTheNextLook) {
+    channel->found = false;
+    link->Start();
+    loop.AdvanceBy(100ms);
+    EXPECT_TRUE(channel->sent.empty());
+    channel->found = true;
+    loop.AdvanceBy(1000ms);
+    EXPECT_EQ(channel->Commands(), (std::vector<std::uint64_t>{0, 3, 110}));
+    EXPECT_TRUE(link->Link().RecorderKnown());
+}
+
 TEST_F(AudioCaptureLinkTest, ColourSlidersAndStylesReachAKnownRecorder) {
     link->Start();
     loop.AdvanceBy(100ms);

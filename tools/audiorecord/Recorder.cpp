@@ -10,6 +10,7 @@
 
 #include "Wire.h"
 #include "platform/DebugLog.h"
+#include "platform/Process.h"
 
 namespace korvan::audiorecord {
 
@@ -40,6 +41,17 @@ bool Recorder::WantsCapture() const {
 bool Recorder::QuitRequested() const {
     std::lock_guard lock(mutex_);
     return state_.QuitRequested();
+}
+
+bool Recorder::CheckLink() {
+    std::lock_guard lock(mutex_);
+    if (state_.Attached() && state_.PeerProcess() > 0 &&
+        !platform::ProcessAlive(state_.PeerProcess())) {
+        platform::DebugOutput("audiorecord: link's process ended");
+        state_.LinkLost();
+        changed_.Set();
+    }
+    return state_.Attached();
 }
 
 void Recorder::OnSamples(std::span<const float> samples) {

@@ -28,6 +28,8 @@ class Recorder {
 
     bool WantsCapture() const;
     bool QuitRequested() const;
+    // Lets go of a link whose process has ended; whether a link is attached afterwards.
+    bool CheckLink();
     // Set whenever WantsCapture or QuitRequested may have changed (auto-reset).
     platform::Event& Changed() { return changed_; }
     std::uint64_t FramesSent() const { return framesSent_; }

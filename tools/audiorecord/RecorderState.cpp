@@ -17,7 +17,10 @@ void RecorderState::ApplyCommand(std::uint64_t command, std::int64_t param,
                                  std::span<const std::uint8_t> payload) {
     switch (command) {
         case 0:
-            if (auto name = PeerEndpointName(payload)) peer_ = std::move(*name);
+            if (auto name = PeerEndpointName(payload)) {
+                peer_ = std::move(*name);
+                peerProcess_ = param;
+            }
             break;
         case 1:
             sending_ = true;

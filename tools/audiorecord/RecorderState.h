@@ -19,6 +19,10 @@ class RecorderState {
     // The link stopped listening: nothing goes anywhere until it attaches again.
     void LinkLost() { peer_.clear(); }
 
+    bool Attached() const { return !peer_.empty(); }
+    // The process id the link gave with command 0.
+    std::int64_t PeerProcess() const { return peerProcess_; }
+
     bool Capturing() const { return !peer_.empty() && armed_ && sending_; }
     bool QuitRequested() const { return quit_; }
     const std::string& Peer() const { return peer_; }
@@ -27,6 +31,7 @@ class RecorderState {
 
   private:
     std::string peer_;
+    std::int64_t peerProcess_ = 0;
     bool armed_ = false;
     bool sending_ = false;
     bool quit_ = false;

@@ -30,6 +30,9 @@ constexpr const char* kUsage =
     "captures the default output's sound and sends its spectrum to the program while the\n"
     "program's audio light modes need it. Set KORVAN_DEBUG=1 for diagnostic lines.\n";
 
+constexpr int kLookMs = 1000;
+constexpr int kIdleLooks = 3;
+
 // The watch of the application looks at the lock for an instant; a start that meets that look
 // tries again.
 std::unique_ptr<platform::SingleInstanceLock> TakeInstanceLock(const std::filesystem::path& folder,
@@ -91,10 +94,22 @@ int main(int argc, char** argv) {
     }
     platform::DebugOutput("audiorecord: ready");
 
+    // Without an application attached the program does not stay: one that was never attached
+    // (its application ended first) or whose application is gone ends after a few looks.
+    int idleLooks = 0;
     for (;;) {
         std::array<pollfd, 2> fds{pollfd{recorder.Changed().Descriptor(), POLLIN, 0},
                                   pollfd{signalFd.Get(), POLLIN, 0}};
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        const int ready = ::poll(fds.data(), fds.size(), kLookMs);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready == 0) {
+            idleLooks = recorder.CheckLink() ? 0 : idleLooks + 1;
+            if (idleLooks >= kIdleLooks) {
+                platform::DebugOutput("audiorecord: no application; ending");
+                break;
+            }
+        }
+        if (recorder.CheckLink()) idleLooks = 0;
         if (fds[1].revents & POLLIN) {
             platform::DebugOutput("audiorecord: terminated");
             break;

@@ -126,5 +126,13 @@ TEST_F(AudioRecordProgramTest, OnlyOneRunsPerUser) {
     EXPECT_EQ(first.WaitForExit(10s), 0);
 }
 
+TEST_F(AudioRecordProgramTest, EndsByItselfWhenNoApplicationAttaches) {
+    // The application that started it ended before it could attach.
+    e2e::ProgramProcess recorder(Program(), home);
+    ASSERT_TRUE(recorder.WaitForLine("audiorecord: ready", 10s));
+    EXPECT_EQ(recorder.WaitForExit(15s), 0);
+    EXPECT_TRUE(recorder.Saw("audiorecord: no application; ending"));
+}
+
 }  // namespace
 }  // namespace korvan::audiorecord

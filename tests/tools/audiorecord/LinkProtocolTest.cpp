@@ -118,6 +118,14 @@ TEST(RecorderTest, ALinkThatStoppedListeningIsLetGoAndCaptureStops) {
     recorder.OnSamples(Tone(kBlockSamples, 500));
     EXPECT_FALSE(recorder.WantsCapture());
     EXPECT_EQ(recorder.FramesSent(), 0u);
+    // A link whose process has ended is let go even while nothing is captured.
+    command(0, "link");
+    command(1);
+    ASSERT_TRUE(recorder.WantsCapture());
+    EXPECT_TRUE(recorder.CheckLink());
+    recorder.OnMessage({std::string(kCommandName), 0, 0x7ffffff0, {'l', 'i', 'n', 'k'}});
+    EXPECT_FALSE(recorder.CheckLink());
+    EXPECT_FALSE(recorder.WantsCapture());
     // Messages of other names are not commands.
     recorder.OnMessage({"KORVAN K7", 1, 0, {}});
     EXPECT_FALSE(recorder.WantsCapture());
