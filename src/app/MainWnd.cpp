@@ -105,6 +105,7 @@ void CMainWnd::OnWindowInit() {
     Broadcast(kLightControlChangedMessage, 1, 1);
     if (language_) SwitchLanguage(language_->ReadStoredLanguage(DesktopLocale()));
     if (devices_) devices_->Start(GetHWND(), ids_.product);
+    audio_ = AudioLightHost::Start(services_.audioLink, devices_.get());
     UpdateNoDeviceNotice();
     // Placed before it is first shown, so it never appears at its creation size in a corner.
     PlaceWindow();
@@ -333,6 +334,7 @@ LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handl
     platform::DebugOutput("退出测试");
     ShowWindow(false);
     if (devices_) devices_->Stop();
+    audio_.reset();
     KillTimer(kPlaceTimer);
     KillTimer(kTrayMenuTimer);
     KillTimer(kLowerTimer);

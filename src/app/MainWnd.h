@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/AppMessages.h"
+#include "app/AudioLightHost.h"
 #include "app/DeviceHost.h"
 #include "app/Language.h"
 #include "app/MessageRelay.h"
@@ -33,6 +34,8 @@ struct MainWndServices {
     // "Language.config" and the user's settings file; empty: the default language stays.
     std::filesystem::path languageList;
     std::filesystem::path settingsFile;
+    // The link to the audio capture program; none: no recorder is started.
+    AudioLinkFactory audioLink;
 };
 
 class CMainWnd final : public skin::WindowImplBase {
@@ -74,6 +77,8 @@ class CMainWnd final : public skin::WindowImplBase {
     int VisibleTabCount() const;
     // The device side: objects, pages, tabs and the capture thread (null without a backend).
     DeviceHost* Devices() const { return devices_.get(); }
+    // The audio light side (null without a recorder).
+    AudioLightHost* Audio() const { return audio_.get(); }
     // Applies a language of "Language.config" (also message 3089).
     void SwitchLanguage(int index);
     static constexpr skin::UINT kMsgApplyLanguage = 3089;
@@ -115,6 +120,7 @@ class CMainWnd final : public skin::WindowImplBase {
     skin::CControlUI* setBtn_ = nullptr;
 
     std::unique_ptr<DeviceHost> devices_;
+    std::unique_ptr<AudioLightHost> audio_;
     std::optional<LanguageSwitch> language_;
     skin::CTrayIcon tray_;
     std::unique_ptr<skin::CMenuWnd> trayMenu_;

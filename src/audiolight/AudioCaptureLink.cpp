@@ -18,14 +18,13 @@ std::vector<std::uint16_t> TableKinds() {
 }  // namespace
 
 AudioLinkConfig AudioLinkConfig::ForSystem(const std::filesystem::path& busFolder,
-                                           const std::filesystem::path& programFolder,
+                                           const std::filesystem::path& recorderProgram,
                                            const std::filesystem::path& userDataFolder,
                                            const std::filesystem::path& programDataFolder) {
     AudioLinkConfig config;
     config.busFolder = busFolder;
     config.channel = std::make_unique<BusRecorderChannel>(busFolder);
-    config.process = std::make_unique<SystemRecorderProcess>(
-        programFolder / std::string(kRecorderProgram), busFolder);
+    config.process = std::make_unique<SystemRecorderProcess>(recorderProgram, busFolder);
     config.userStyleFile = userDataFolder / storage::kAudioStyleFileName;
     config.defaultStyleFile = programDataFolder / "DefaultData" / storage::kAudioStyleFileName;
     return config;

@@ -31,9 +31,9 @@ struct AudioLinkConfig {
     // Interface kinds of the slot list, in list order (the supported-interface table).
     std::vector<std::uint16_t> rowKinds;
 
-    // The real recorder beside the program, reached over the product's bus.
+    // The real recorder program, reached over the product's bus.
     static AudioLinkConfig ForSystem(const std::filesystem::path& busFolder,
-                                     const std::filesystem::path& programFolder,
+                                     const std::filesystem::path& recorderProgram,
                                      const std::filesystem::path& userDataFolder,
                                      const std::filesystem::path& programDataFolder);
 };

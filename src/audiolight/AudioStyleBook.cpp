@@ -1,6 +1,7 @@
 #include "audiolight/AudioStyleBook.h"
 
 #include "audiolight/RecorderProtocol.h"
+#include "platform/Folders.h"
 
 namespace korvan::audiolight {
 
@@ -8,6 +9,8 @@ AudioStyleBook::AudioStyleBook(std::filesystem::path userFile, std::filesystem::
     : userFile_(std::move(userFile)), defaultFile_(std::move(defaultFile)) {}
 
 void AudioStyleBook::Load() {
+    // On a first start the user data folder may not exist yet: the shipped copy goes there.
+    platform::EnsureFolder(userFile_.parent_path());
     styles_ = storage::ReadAudioStyles(userFile_, defaultFile_);
 }
 

@@ -21,9 +21,10 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
 
 TEST(AudioStyleBookTest, FirstStartCopiesTheShippedFileAndUsesItsStyles) {
     TempDir user;
-    AudioStyleBook book(user.Path() / "AudioFile.json", ShippedStyles());
+    const auto file = user.Path() / "KORVAN K7" / "AudioFile.json";  // not even the folder yet
+    AudioStyleBook book(file, ShippedStyles());
     book.Load();
-    EXPECT_TRUE(std::filesystem::exists(user.Path() / "AudioFile.json"));
+    EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(book.Styles().names[0], "第一组");
     EXPECT_EQ(book.Styles().levels[0], 9);  // style 0 is red
     // Style 0's green level 0 reaches the recorder as 1.
