@@ -34,8 +34,10 @@ TEST_F(ProcessTest, ADetachedProgramRunsAndAMissingOneIsReported) {
 
     // The program runs on its own and sees none of our descriptors beyond the standard three,
     // not even one opened without close-on-exec (a lock a library took, say).
-    const int inherited = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(inherited, 3);
+    const int opened = ::open("/dev/null", O_RDONLY);
+    const int inherited = ::dup2(opened, 57);  // a number the shell and ls would not use
+    ::close(opened);
+    ASSERT_EQ(inherited, 57);
     const auto marker = folder_ / "ran";
     ASSERT_TRUE(
         StartDetachedProgram("/bin/sh", {"-c", "ls /proc/self/fd > '" + (folder_ / "fds").string() +
