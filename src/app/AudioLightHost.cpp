@@ -1,6 +1,7 @@
 #include "app/AudioLightHost.h"
 
 #include "app/DeviceHost.h"
+#include "audiolight/MusicWnd.h"
 #include "skin/PaintManager.h"
 
 namespace korvan::app {
@@ -39,6 +40,14 @@ std::unique_ptr<AudioLightHost> AudioLightHost::Start(const AudioLinkFactory& fa
     host->link_ = factory(*loop, host->targets_);
     host->link_->Start();
     return host;
+}
+
+void AudioLightHost::OpenMusicWnd(skin::WindowHandle parent) {
+    if (musicOpen_) return;
+    musicOpen_ = true;
+    const auto edited = audiolight::EditStylesInMusicWnd(parent, link_->Styles().Styles());
+    musicOpen_ = false;
+    if (edited) link_->ApplyStyles(*edited);
 }
 
 AudioLightHost::~AudioLightHost() {

@@ -46,10 +46,14 @@ class AudioLightHost {
     AudioLightHost& operator=(const AudioLightHost&) = delete;
 
     audiolight::AudioCaptureLink& Link() { return *link_; }
+    // "music_setting_btn": the music style window over `parent`; OK applies and saves the
+    // edited styles. Nothing happens while it is open.
+    void OpenMusicWnd(skin::WindowHandle parent);
 
   private:
     DeviceAudioTargets targets_;
     std::unique_ptr<audiolight::AudioCaptureLink> link_;
+    bool musicOpen_ = false;
 };
 
 }  // namespace korvan::app

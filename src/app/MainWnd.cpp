@@ -138,6 +138,8 @@ void CMainWnd::OnClick(skin::TNotifyUI& msg) {
         }
     } else if (name == "control_light_status") {
         SetLightControl(!lightControl_, true);
+    } else if (name == "music_setting_btn" && audio_) {
+        audio_->OpenMusicWnd(GetHWND());
     }
 }
 
