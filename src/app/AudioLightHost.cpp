@@ -1,8 +1,12 @@
 #include "app/AudioLightHost.h"
 
+#include <array>
+#include <string>
+
 #include "app/DeviceHost.h"
 #include "audiolight/MusicWnd.h"
 #include "skin/PaintManager.h"
+#include "skin/Slider.h"
 
 namespace korvan::app {
 
@@ -48,6 +52,31 @@ void AudioLightHost::OpenMusicWnd(skin::WindowHandle parent) {
     const auto edited = audiolight::EditStylesInMusicWnd(parent, link_->Styles().Styles());
     musicOpen_ = false;
     if (edited) link_->ApplyStyles(*edited);
+}
+
+bool AudioLightHost::OnColourSlider(const skin::TNotifyUI& msg, skin::CPaintManagerUI& pm) {
+    struct Channel {
+        const char* slider;
+        const char* label;
+        const char* prefix;
+        audiolight::RecorderCommand command;
+    };
+    static constexpr std::array<Channel, 3> kChannels = {{
+        {"R_light_slider", "R_light_label", "R ", audiolight::RecorderCommand::Red},
+        {"G_light_slider", "G_light_label", "G ", audiolight::RecorderCommand::Green},
+        {"B_light_slider", "B_light_label", "B ", audiolight::RecorderCommand::Blue},
+    }};
+    if (msg.sType != skin::notify::kValueChanged || msg.pSender == nullptr) return false;
+    auto* slider = dynamic_cast<skin::CSliderUI*>(msg.pSender);
+    for (const Channel& channel : kChannels) {
+        if (slider == nullptr || slider->GetName() != channel.slider) continue;
+        const int level = slider->GetValue();
+        link_->OnColourSlider(channel.command, level);
+        if (skin::CControlUI* label = pm.FindControl(channel.label))
+            label->SetText(channel.prefix + std::to_string(level));
+        return true;
+    }
+    return false;
 }
 
 AudioLightHost::~AudioLightHost() {

@@ -8,6 +8,8 @@
 
 #include "audiolight/AudioCaptureLink.h"
 #include "platform/Folders.h"
+#include "skin/Notify.h"
+#include "skin/PaintManager.h"
 
 namespace korvan::app {
 
@@ -49,6 +51,9 @@ class AudioLightHost {
     // "music_setting_btn": the music style window over `parent`; OK applies and saves the
     // edited styles. Nothing happens while it is open.
     void OpenMusicWnd(skin::WindowHandle parent);
+    // "R_light_slider", "G_light_slider" or "B_light_slider" moved: the level goes to the
+    // recorder (commands 6-8) and shows in "R_light_label" … as "R %d". False for anything else.
+    bool OnColourSlider(const skin::TNotifyUI& msg, skin::CPaintManagerUI& pm);
 
   private:
     DeviceAudioTargets targets_;

@@ -94,6 +94,8 @@ void CMainWnd::Notify(skin::TNotifyUI& msg) {
         }
     } else if (devices_ && devices_->HandleNotify(msg)) {
         // A device tab or the selector's arrows.
+    } else if (audio_ && audio_->OnColourSlider(msg, m_pm)) {
+        // The audio colour levels, on to the recorder.
     } else if (msg.sType == skin::notify::kClick) {
         OnClick(msg);
     }
