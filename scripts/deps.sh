@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libjsoncpp-dev
-    libpulse-dev libasound2-dev pulseaudio pulseaudio-utils
+    libpulse-dev libasound2-dev libfftw3-dev pulseaudio pulseaudio-utils
     qt6-base-dev qt6-svg-dev libgl1-mesa-dev
     xvfb xauth
     fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-wqy-microhei fonts-cantarell

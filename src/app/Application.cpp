@@ -64,7 +64,8 @@ int Application::Run() {
                                                                .startHidden = env_.startHidden,
                                                                .devices = env_.devices,
                                                                .languageList = env_.languageList,
-                                                               .settingsFile = env_.settingsFile});
+                                                               .settingsFile = env_.settingsFile,
+                                                               .audioLink = AudioLink()});
     if (mainWnd_->Create(0, CMainWnd::kTitle, kMainWindowStyle, 0, 0, 0, kMainWidth, kMainHeight) ==
         0) {
         DebugOutput("app: main window not created: " + mainWnd_->BuildError());
@@ -93,6 +94,11 @@ int Application::Run() {
     fonts.reset();
     DebugOutput("app: fonts removed");
     return 0;
+}
+
+AudioLinkFactory Application::AudioLink() const {
+    if (env_.audioRecorder.empty() || !env_.devices.folders) return {};
+    return SystemAudioLink(env_.busFolder, env_.audioRecorder, env_.devices.folders);
 }
 
 void Application::RequestExit() {

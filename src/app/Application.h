@@ -31,6 +31,8 @@ struct AppEnvironment {
     // "Language.config" and the user's settings file (see MainWndServices).
     std::filesystem::path languageList;
     std::filesystem::path settingsFile;
+    // The audio capture program; empty: none is started.
+    std::filesystem::path audioRecorder;
 };
 
 class Application {
@@ -48,6 +50,8 @@ class Application {
     CMainWnd* MainWindow() const { return mainWnd_.get(); }
 
   private:
+    AudioLinkFactory AudioLink() const;
+
     AppEnvironment env_;
     std::unique_ptr<CMainWnd> mainWnd_;
     std::atomic<bool> running_{false};

@@ -93,6 +93,7 @@ void CMainWnd::OnWindowInit() {
     Broadcast(kLightControlChangedMessage, 1, 1);
     if (language_) SwitchLanguage(language_->ReadStoredLanguage(DesktopLocale()));
     if (devices_) devices_->Start(GetHWND(), ids_.product);
+    audio_ = AudioLightHost::Start(services_.audioLink, devices_.get());
     UpdateNoDeviceNotice();
     const skin::Rect monitor = skin::MonitorRectOf(this);
     screen_ = {monitor.Width(), monitor.Height()};
@@ -348,6 +349,7 @@ LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handl
     platform::DebugOutput("退出测试");
     ShowWindow(false);
     StopWorkers();
+    audio_.reset();
     for (const UINT timer : {kPlaceTimer, kTrayMenuTimer, kLowerTimer, kProfileTimer, kGameTimer})
         KillTimer(timer);
     if (trayMenu_ && trayMenu_->IsWindow()) trayMenu_->DestroyWindow();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/AppMessages.h"
+#include "app/AudioLightHost.h"
 #include "app/DeviceHost.h"
 #include "app/DeviceLighting.h"
 #include "app/Language.h"
@@ -43,6 +44,8 @@ struct MainWndServices {
     IPageHandlers* pages = nullptr;
     // Light changes made from outside a device's page; null: the light state only.
     IDeviceLighting* lighting = nullptr;
+    // The link to the audio capture program; none: no recorder is started.
+    AudioLinkFactory audioLink;
 };
 
 class CMainWnd final : public skin::WindowImplBase {
@@ -92,6 +95,8 @@ class CMainWnd final : public skin::WindowImplBase {
     int VisibleTabCount() const;
     // The device side: objects, pages, tabs and the capture thread (null without a backend).
     DeviceHost* Devices() const { return devices_.get(); }
+    // The audio light side (null without a recorder).
+    AudioLightHost* Audio() const { return audio_.get(); }
     // The device of the selected visible tab, or null.
     devices::CTarnisUSBDevice* SelectedDevice() const;
     SyncLighting& Sync() { return sync_; }
@@ -163,6 +168,7 @@ class CMainWnd final : public skin::WindowImplBase {
     SyncLighting sync_{ticks_};
     ScreenSize screen_;
     std::unique_ptr<DeviceHost> devices_;
+    std::unique_ptr<AudioLightHost> audio_;
     std::optional<LanguageSwitch> language_;
     SecondaryWindows secondaries_;
     skin::CTrayIcon tray_;

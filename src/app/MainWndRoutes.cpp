@@ -69,6 +69,15 @@ void CMainWnd::BindRoutes() {
 }
 
 void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) {
+    if (audio_) {
+        // The music styles and the audio colour levels are the audio link's.
+        if (route == MainRoute::AudioLightStyles && msg.pSender &&
+            msg.pSender->GetName() == "music_setting_btn") {
+            audio_->OpenMusicWnd(GetHWND());
+            return;
+        }
+        if (audio_->OnColourSlider(msg, m_pm)) return;
+    }
     IPageHandlers& pages = services_.pages ? *services_.pages : unbuiltPages_;
     const bool window = route == MainRoute::SkinWindow || route == MainRoute::SettingsWindow;
     devices::CTarnisUSBDevice* device = SelectedDevice();

@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
         .devices = {.backend = platform::MakeHidBackend(options.devsim || SimulatorRequested()),
                     .folders = std::make_shared<platform::SystemFolders>()},
         .languageList = folders.ProgramData() / "DefaultData" / "Language.config",
-        .settingsFile = folders.UserConfig() / app::LanguageSwitch::kSettingsFileName});
+        .settingsFile = folders.UserConfig() / app::LanguageSwitch::kSettingsFileName,
+        .audioRecorder = platform::ExecutableFolder() / "korvan-audiorecord"});
     app::TerminationWatch watch([&application] { application.RequestExit(); });
 
     const int code = application.Run();

@@ -1,9 +1,14 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+extern char** environ;
 
 namespace korvan::platform {
 
@@ -14,6 +19,60 @@ ProcessId CurrentProcessId() {
 bool ProcessAlive(ProcessId pid) {
     if (pid <= 0 || static_cast<pid_t>(pid) != pid) return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool StartDetachedProgram(const std::filesystem::path& program,
+                          const std::vector<std::string>& args) {
+    // Everything the children need is built before the fork: after it only async-signal-safe
+    // calls are allowed.
+    const std::string path = program.string();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        // The middle process ends at once, so the program is adopted by init and never left
+        // as a zombie of ours.
+        const pid_t grandchild = ::fork();
+        if (grandchild < 0) {
+            const int error = errno;
+            [[maybe_unused]] ssize_t written = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        if (grandchild > 0) ::_exit(0);
+        ::setsid();
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Descriptors without close-on-exec (locks, sockets of libraries) stay ours.
+        const int keep = report[1];
+        for (int fd = 3; fd < keep; ++fd) ::close(fd);
+        ::syscall(SYS_close_range, static_cast<unsigned>(keep) + 1, ~0U, 0U);
+        ::execve(path.c_str(), argv.data(), environ);
+        const int error = errno;
+        [[maybe_unused]] ssize_t written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return got == 0;
 }
 
 }  // namespace korvan::platform

@@ -1,6 +1,10 @@
 #pragma once
 // Process ids: files left by a writer name it, so a later writer can tell whether it is gone.
+// Starting another program of the product, detached as a shell's "open" would start it.
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace korvan::platform {
 
@@ -9,5 +13,11 @@ using ProcessId = std::int64_t;
 ProcessId CurrentProcessId();
 // Whether a process with this id runs, also one this process may not signal.
 bool ProcessAlive(ProcessId pid);
+
+// Starts `program` with `args` in a session of its own, not a child of this process (nobody has
+// to wait for it), with none of this process's descriptors but standard input, output and error.
+// False when it could not be started (missing, not executable, no resources).
+bool StartDetachedProgram(const std::filesystem::path& program,
+                          const std::vector<std::string>& args = {});
 
 }  // namespace korvan::platform

@@ -23,6 +23,15 @@ SingleInstanceLock::Attempt SingleInstanceLock::Acquire(const std::filesystem::p
     return {std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd)), false};
 }
 
+bool SingleInstanceLock::IsHeld(const std::filesystem::path& folder, const std::string& name) {
+    const auto path = folder / (name + ".lock");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;  // never created: nobody holds it
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // also drops the shared lock when it was taken
+    return held;
+}
+
 SingleInstanceLock::~SingleInstanceLock() {
     ::close(fd_);
 }

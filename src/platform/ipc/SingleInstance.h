@@ -21,6 +21,10 @@ class SingleInstanceLock {
                                                           const std::string& name) {
         return Acquire(folder, name).lock;
     }
+    // Whether some process holds the lock "<folder>/<name>.lock" now (the named mutex's "does it
+    // exist"). Looking takes a shared lock for an instant; an Acquire racing with it may fail
+    // and should try again shortly.
+    static bool IsHeld(const std::filesystem::path& folder, const std::string& name);
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
