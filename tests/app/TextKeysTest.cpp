@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = KORVAN_SOURCE_DIR;
 const fs::path kSkin = kSource / "data/skin";
-// Texts of layouts that are names, not words: shown as they stand in every language.
-const std::set<std::string> kUntranslated = {"KORVAN K7"};
+// Texts of layouts that are names or numbers, not words: shown as they stand in every language.
+const std::set<std::string> kUntranslated = {"KORVAN K7", "1", "2", "3", "4"};
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
