@@ -240,7 +240,8 @@ void CTarnisUSBDevice::LoadFromDevice() {
 }
 
 void CTarnisUSBDevice::SetLightFromRecord(const storage::LightRecord& r) {
-    SetLightParameters(
+    // The light state only: the kinds' versions also store into the profile.
+    CTarnisUSBDevice::SetLightParameters(
         r.selectItem | r.light << 8 | r.speed << 16 | static_cast<std::uint32_t>(r.fx) << 24,
         r.multiColor | r.red << 8 | r.green << 16 | static_cast<std::uint32_t>(r.blue) << 24, 0, 0,
         0);

@@ -1,0 +1,233 @@
+// The keyboard object and its page against the simulated keyboard of korvan-devsim (in-process,
+// through the bridge backend the program uses): what a page action leaves in the keyboard's
+// memory, byte for byte, and what a change made on the keyboard does to the page.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "../skin/SkinTestSupport.h"
+#include "devices/DeviceKinds.h"
+#include "devices/LightPicture.h"
+#include "devices/keyboard/KeyboardDevice.h"
+#include "devsim/Simulator.h"
+#include "platform/hid/DevicePath.h"
+#include "platform/hid/DevsimBridgeBackend.h"
+#include "skin/Labels.h"
+#include "skin/ResourceManager.h"
+
+namespace korvan::devices {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using devsim::DeviceKind;
+using devsim::MemoryArea;
+
+const std::filesystem::path kData = std::filesystem::path(KORVAN_SOURCE_DIR) / "data";
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PageFactory : public skin::IDialogBuilderCallback {
+  public:
+    explicit PageFactory(DeviceContext context) : context_(std::move(context)) {}
+    std::unique_ptr<skin::CControlUI> CreateControl(std::string_view name) override {
+        if (name == CTarnisKeyboardDevice::kClassName)
+            return std::make_unique<CTarnisKeyboardDevice>(context_);
+        if (name == CLightPictureUI::kClassName) return std::make_unique<CLightPictureUI>();
+        if (name == CDeviceKeyButtonUI::kClassName) return std::make_unique<CDeviceKeyButtonUI>();
+        return nullptr;
+    }
+
+  private:
+    DeviceContext context_;
+};
+
+// Waits (real time, bounded) for something another thread brings about.
+template <typename F>
+bool Eventually(F done, std::chrono::milliseconds deadline = 5s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class KeyboardDevsimTest : public skin::test::SkinTest {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/korvan-kbd-XXXXXX";
+        root_ = ::mkdtemp(name);
+        std::string error;
+        ASSERT_TRUE(sim.Start({root_ / "bridge", 1ms, false}, &error)) << error;
+        ASSERT_TRUE(sim.Plug(DeviceKind::Keyboard, devsim::Route::Cable));
+        backend_ = std::make_shared<platform::DevsimBridgeBackend>(root_ / "bridge");
+        factory_ = std::make_unique<PageFactory>(DeviceContext{
+            backend_,
+            std::make_shared<platform::FixedFolders>(kData, root_ / "data", root_ / "config")});
+        auto& resources = skin::CResourceManager::GetInstance();
+        resources.SetResourcePath(kData / "skin");
+        resources.LoadLanguage("lang/English.xml");
+        ASSERT_NE(Attach(ReadText(kData / "skin/XML/DeviceXml/keyboarddevice.xml"), factory_.get()),
+                  nullptr);
+        kb = Find<CTarnisKeyboardDevice>("keyboard_page");
+        ASSERT_NE(kb, nullptr);
+        kb->Setup(0, {});
+        devicelink::DeviceChannel& channel = kb->CommandChannel();
+        ASSERT_TRUE(channel.wired().Open(PathOf(4), true, true, true, false));
+        channel.SetOpen(true);
+        channel.SetConnectionType(1);
+        kb->LoadFromDevice();
+    }
+    void TearDown() override {
+        if (kb) kb->Shutdown();
+        sim.Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    std::string PathOf(std::uint32_t collection) {
+        for (const std::string& p : backend_->Enumerate().value_or(std::vector<std::string>{})) {
+            const auto ids = platform::ParsePathIds(p);
+            if (ids.productId == 0x5055 && ids.collectionNumber == collection) return p;
+        }
+        return {};
+    }
+    Bytes Dump(MemoryArea area) {
+        return sim.DumpMemory(DeviceKind::Keyboard, area).value_or(Bytes{});
+    }
+    Bytes DumpAt(MemoryArea area, std::size_t at, std::size_t n) {
+        const Bytes all = Dump(area);
+        return at + n <= all.size() ? Bytes(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                            all.begin() + static_cast<std::ptrdiff_t>(at + n))
+                                    : Bytes{};
+    }
+    void Choose(std::string_view option, bool on = true) {
+        auto* control = Find<skin::COptionUI>(option);
+        ASSERT_NE(control, nullptr) << option;
+        control->Selected(on, true);
+        loop.RunPending();
+    }
+
+    std::filesystem::path root_;
+    devsim::Simulator sim;
+    std::shared_ptr<platform::DevsimBridgeBackend> backend_;
+    std::unique_ptr<PageFactory> factory_;
+    CTarnisKeyboardDevice* kb = nullptr;
+};
+
+TEST_F(KeyboardDevsimTest, ReadsTheKeyTablesAndTheSettingsOfTheSlotInUse) {
+    EXPECT_EQ(kb->Positions().PositionOf(0), 0);
+    EXPECT_EQ(kb->Positions().PositionOf(13), 13);
+    EXPECT_EQ(kb->Positions().PositionOf(14), 14);
+    const Bytes config = Dump(MemoryArea::Config);
+    ASSERT_GE(config.size(), 40u);
+    const keyboard::ConfigBlock block = kb->LastReadBlock();
+    EXPECT_TRUE(std::equal(block.begin() + 1, block.end(), config.begin() + 1));
+    // The page shows the switches the keyboard holds; the polling rate is the profile's.
+    EXPECT_EQ(kb->System().winFlag, config[21]);
+    EXPECT_TRUE(std::filesystem::exists(kb->CurrentProfileFile()));
+}
+
+TEST_F(KeyboardDevsimTest, PageSwitchesReachTheSettingsBlockByteForByte) {
+    keyboard::ConfigBlock expected = kb->LastReadBlock();
+    Choose("polling_rate_option_1");
+    Choose("winlockflag_option");
+    Choose("6flag_option");
+    expected[0] = 0;
+    expected[16] = 0;
+    expected[20] = 1;
+    expected[21] = 1;
+    expected[22] = 1;
+    EXPECT_EQ(DumpAt(MemoryArea::Config, 0, 39), Bytes(expected.begin(), expected.end()));
+    // The repeat settings stay on the page and in the profile.
+    Choose("repeat_delay_check_2");
+    EXPECT_EQ(Find<skin::CLabelUI>("repeat_delay_time_label1")->GetText(), "Repeat delay: 750ms");
+    EXPECT_EQ(DumpAt(MemoryArea::Config, 0, 39), Bytes(expected.begin(), expected.end()));
+    EXPECT_EQ(kb->System().repeatDelay, 2);
+}
+
+TEST_F(KeyboardDevsimTest, StreamedModeIsWrittenAsFEAndKeepsTheModeOnRead) {
+    storage::LightRecord light = kb->GetLightInfo();
+    light.selectItem = 29;
+    light.speed = 4;
+    kb->SetLightInfo(light);
+    kb->WriteSettings(0, 0);
+    EXPECT_EQ(DumpAt(MemoryArea::Config, 1, 3), (Bytes{0xFE, light.light, 0}));
+    kb->ReadSettings();
+    EXPECT_EQ(kb->GetLightInfo().selectItem, 29);
+    EXPECT_EQ(kb->GetLightInfo().speed, 4);
+}
+
+TEST_F(KeyboardDevsimTest, KeyAssignmentsReachBothMaps) {
+    const Bytes identity = Dump(MemoryArea::IdentityMap);
+    ASSERT_GE(identity.size(), 312u);
+    const int key = 64;  // A
+    const std::size_t p = kb->Positions().PositionOf(key);
+    ASSERT_NE(p, keyboard::kNoPosition);
+    kb->SelectKey(key);
+    storage::KeyRecord record = kb->Keys().at(key);
+    record.baseEntry.code = {0x20, 0, 0x05};   // B
+    record.fnEntry.code = {0x30, 0xE9, 0x00};  // volume up
+    kb->StoreKeyRecord(record);
+    EXPECT_EQ(kb->WriteCurrentKeyMaps(0), 1);
+    const Bytes base = DumpAt(MemoryArea::KeyMap, 0, 312);
+    const Bytes fn = DumpAt(MemoryArea::FnKeyMap, 0, 312);
+    EXPECT_EQ(Bytes(base.begin() + p * 3, base.begin() + p * 3 + 3), (Bytes{0x20, 0, 0x05}));
+    EXPECT_EQ(Bytes(fn.begin() + p * 3, fn.begin() + p * 3 + 3), (Bytes{0x30, 0xE9, 0}));
+    // Esc keeps its own code.
+    EXPECT_EQ(Bytes(base.begin(), base.begin() + 3), Bytes(identity.begin(), identity.begin() + 3));
+}
+
+TEST_F(KeyboardDevsimTest, PaintingAKeyInCustomModeWritesTheWholeGroup) {
+    storage::LightRecord light = kb->GetLightInfo();
+    light.selectItem = CTarnisKeyboardDevice::kCustomMode;
+    light.customGroup = 2;
+    light.red = 0x11;
+    light.green = 0x22;
+    light.blue = 0x33;
+    kb->SetLightInfo(light);
+    kb->PaintCustomKey(0);
+    const std::size_t led = kb->Positions().LedOf(0);
+    const Bytes group = DumpAt(MemoryArea::KeyColors, 2 * 512, 312);
+    ASSERT_EQ(group.size(), 312u);
+    EXPECT_EQ(Bytes(group.begin() + led * 3, group.begin() + led * 3 + 3),
+              (Bytes{0x11, 0x22, 0x33}));
+}
+
+TEST_F(KeyboardDevsimTest, AChangeMadeOnTheKeyboardReachesThePage) {
+    kb->AttachListener(Route::Cable, PathOf(3));
+    auto* winLock = Find<skin::COptionUI>("winlockflag_option");
+    const bool before = winLock->IsSelected();
+    const std::uint8_t value = before ? 0 : 1;
+    ASSERT_TRUE(sim.ChangeSettingOnDevice(DeviceKind::Keyboard, 21, std::span(&value, 1)));
+    EXPECT_TRUE(Eventually([&] {
+        loop.WaitForPosted(20ms);
+        loop.AdvanceBy(60ms);
+        return winLock->IsSelected() != before;
+    }));
+    EXPECT_EQ(kb->System().winFlag, value);
+}
+
+TEST_F(KeyboardDevsimTest, ModeTwentyNineStreamsFrames) {
+    storage::LightRecord light = kb->GetLightInfo();
+    light.selectItem = 29;
+    kb->SetLightInfo(light);
+    const int before = sim.Counters(DeviceKind::Keyboard).lightFrames;
+    EXPECT_TRUE(Eventually([&] {
+        kb->RenderLights();
+        return sim.Counters(DeviceKind::Keyboard).lightFrames >= before + 3;
+    }));
+    EXPECT_EQ(Dump(MemoryArea::LightFrame).size(), 348u);
+    EXPECT_TRUE(Eventually([&] { return kb->StreamStats().sent >= 3; }));
+}
+
+}  // namespace
+}  // namespace korvan::devices
