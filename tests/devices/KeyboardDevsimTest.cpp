@@ -229,5 +229,128 @@ TEST_F(KeyboardDevsimTest, ModeTwentyNineStreamsFrames) {
     EXPECT_TRUE(Eventually([&] { return kb->StreamStats().sent >= 3; }));
 }
 
+TEST_F(KeyboardDevsimTest, ASwitchTheKeyboardRefusedIsWrittenAgain) {
+    // Refused once, as on a route switch in the middle: the page writes it once more.
+    sim.InjectFault(
+        {devsim::FaultKind::Refuse, 0xFF, DeviceKind::Keyboard, std::nullopt, 0x06, 0, 1});
+    Choose("wflag_option");
+    EXPECT_EQ(DumpAt(MemoryArea::Config, 19, 1), Bytes{1});
+    EXPECT_FALSE(kb->SettingsPending());
+    // Refused for good: the change waits and goes first at the next read of the keyboard.
+    sim.InjectFault(
+        {devsim::FaultKind::Refuse, 0xFF, DeviceKind::Keyboard, std::nullopt, 0x06, 0, 0});
+    Choose("wflag_option", false);
+    EXPECT_TRUE(kb->SettingsPending());
+    EXPECT_EQ(DumpAt(MemoryArea::Config, 19, 1), Bytes{1});
+    sim.ClearFaults();
+    kb->LoadFromDevice();
+    EXPECT_EQ(DumpAt(MemoryArea::Config, 19, 1), Bytes{0});
+    EXPECT_FALSE(Find<skin::COptionUI>("wflag_option")->IsSelected());
+}
+
+TEST_F(KeyboardDevsimTest, UsedMacrosGoToTheKeyboardInKeyOrder) {
+    const std::filesystem::path folder = kb->DeviceFolder();
+    {
+        std::ofstream list(folder / "macro.config");
+        list << R"({"MacroInfo":[)";
+        for (int i = 0; i < 6; ++i)
+            list << (i ? "," : "") << R"({"MacroName":"m)" << i
+                 << R"(","Guid":"2024_01_01_00_00_00_00)" << i << R"("})";
+        list << "]}";
+    }
+    const auto events = [&](int i, std::string_view body) {
+        std::ofstream(folder / ("2024_01_01_00_00_00_00" + std::to_string(i) + ".mac"))
+            << R"({"Events":[)" << body << "]}";
+    };
+    events(5, R"({"Action":"down","Button":4,"Type":1,"Delay":"10"},)"
+              R"({"Action":"up","Button":4,"Type":1,"Delay":"300"})");
+    events(2, R"({"Action":"down","Button":1,"Type":2,"Delay":"0"})");
+    std::vector<storage::KeyRecord> keys = kb->Keys();
+    ASSERT_GE(keys.size(), 70u);
+    keys[22].baseEntry.code = {0x70, 5, 0};
+    keys[23].baseEntry.code = {0x70, 5, 1};
+    keys[24].fnEntry.code = {0x71, 2, 3};
+    kb->SelectKey(22);
+    kb->StoreKeyRecord(keys[22]);
+    kb->SelectKey(23);
+    kb->StoreKeyRecord(keys[23]);
+    kb->SelectKey(24);
+    kb->StoreKeyRecord(keys[24]);
+    const std::vector<int> used = kb->LoadMacroLibrary();
+    EXPECT_EQ(used, (std::vector<int>{5, 2}));
+    EXPECT_EQ(kb->WriteMacros(used), 0);
+    const Bytes image = {0xAA, 0x55, 40, 0, 2,  0, 0,    0, 0,    0,    0,    0,
+                         0,    0,    0,  0,                                       // header
+                         20,   0,    32, 0,                                       // offsets
+                         2,    0,    0,  0, 10, 0, 0x81, 4, 0x2C, 0x01, 0x01, 4,  // macro 5
+                         1,    0,    0,  0, 0,  0, 0x82, 1};                      // macro 2
+    EXPECT_EQ(DumpAt(MemoryArea::Macro, 0, image.size()), image);
+    EXPECT_EQ(kb->WriteCurrentKeyMaps(0), 1);
+    const auto code = [&](MemoryArea area, int key) {
+        const std::size_t p = kb->Positions().PositionOf(key);
+        return DumpAt(area, p * 3, 3);
+    };
+    EXPECT_EQ(code(MemoryArea::KeyMap, 22), (Bytes{0x70, 0, 0}));
+    EXPECT_EQ(code(MemoryArea::KeyMap, 23), (Bytes{0x70, 0, 1}));
+    EXPECT_EQ(code(MemoryArea::FnKeyMap, 24), (Bytes{0x71, 1, 3}));
+}
+
+// A page with key buttons and the Fn option, without a keyboard attached.
+constexpr const char* kKeyPage = R"(<TarnisKeyboardDevice name="keyboard_page">
+  <VerticalLayout name="SelectPanel">
+    <DeviceKeyButton name="key_0"/><DeviceKeyButton name="key_1"/><DeviceKeyButton name="key_110"/>
+  </VerticalLayout>
+  <HorizontalLayout name="Keyset_Fn_Layout" visible="false"><Option name="keyset_fn"/></HorizontalLayout>
+  <TabLayout name="device_function_switch">
+    <TabLayout name="device_key_function_switch"><Control/><Control/><Control/></TabLayout>
+  </TabLayout>
+</TarnisKeyboardDevice>)";
+
+class KeyboardPageTest : public skin::test::SkinTest {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/korvan-kbpage-XXXXXX";
+        root_ = ::mkdtemp(name);
+        factory_ = std::make_unique<PageFactory>(DeviceContext{
+            std::make_shared<platform::DevsimBridgeBackend>(root_ / "none"),
+            std::make_shared<platform::FixedFolders>(kData, root_ / "data", root_ / "config")});
+        ASSERT_NE(Attach(kKeyPage, factory_.get()), nullptr);
+        kb = Find<CTarnisKeyboardDevice>("keyboard_page");
+        ASSERT_NE(kb, nullptr);
+        kb->Setup(0, {});
+        ASSERT_EQ(kb->LoadProfile(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    std::filesystem::path root_;
+    std::unique_ptr<PageFactory> factory_;
+    CTarnisKeyboardDevice* kb = nullptr;
+};
+
+TEST_F(KeyboardPageTest, FnLayerBlocksTheFixedKeysOnTheKeyPage) {
+    auto* layout = Find<skin::CControlUI>("Keyset_Fn_Layout");
+    auto* option = Find<skin::COptionUI>("keyset_fn");
+    kb->ShowFunction(2);
+    kb->UpdateKeyAvailability();
+    EXPECT_TRUE(layout->IsVisible());
+    EXPECT_TRUE(kb->KeyButton(0)->IsEnabled());  // Esc, while the base layer is edited
+    EXPECT_FALSE(kb->KeyButton(keyboard::kFnKeyIndex)->IsEnabled());
+    option->Selected(true, true);  // the user picks the Fn layer
+    loop.RunPending();
+    EXPECT_TRUE(kb->FnLayerShown());
+    EXPECT_FALSE(kb->KeyButton(0)->IsEnabled());
+    EXPECT_TRUE(kb->KeyButton(1)->IsEnabled());  // F1 has no fixed Fn function
+    kb->ShowFunction(1);
+    kb->UpdateKeyAvailability();
+    EXPECT_FALSE(layout->IsVisible());
+    EXPECT_TRUE(kb->KeyButton(0)->IsEnabled());
+    EXPECT_TRUE(kb->KeyButton(keyboard::kFnKeyIndex)->IsEnabled());
+    // The flag lives in the profile.
+    EXPECT_EQ(kb->LoadProfile(), 1);
+    EXPECT_TRUE(kb->FnLayerShown());
+}
+
 }  // namespace
 }  // namespace korvan::devices

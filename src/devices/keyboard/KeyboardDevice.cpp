@@ -174,9 +174,21 @@ int CTarnisKeyboardDevice::WriteSettings(int slot, int slotByte, int, int, int) 
                                    keyboard::ModeByteOf(Modes().modes, light.selectItem), system);
     devicelink::DeviceChannel& channel = CommandChannel();
     if (channel.IsOpen()) channel.BeginSession();
-    channel.WriteConfigBlock(block, static_cast<std::uint16_t>(slot * keyboard::kConfigSlotStride));
+    const int result = channel.WriteConfigBlock(
+        block, static_cast<std::uint16_t>(slot * keyboard::kConfigSlotStride));
     if (channel.IsOpen()) channel.EndSession();
-    return 1;
+    // A block the keyboard did not take is reported, not passed off as written.
+    return result;
+}
+
+void CTarnisKeyboardDevice::WriteSettingsFromPage() {
+    settingsPending_ = true;
+    devicelink::DeviceChannel& channel = CommandChannel();
+    if (!channel.IsOpen()) return;  // written when the keyboard is read next
+    // A route switch in the middle fails the write on the old route: once more on the new one.
+    if (WriteSettings(0, 0) == devicelink::kResultSuccess ||
+        (channel.IsOpen() && WriteSettings(0, 0) == devicelink::kResultSuccess))
+        settingsPending_ = false;
 }
 
 int CTarnisKeyboardDevice::MacroCount() const {
@@ -198,10 +210,11 @@ int CTarnisKeyboardDevice::WriteKeyMaps(int profileSlot, std::vector<storage::Ke
     std::copy(maps.base.begin(), maps.base.end(), base.begin());
     std::copy(maps.fn.begin(), maps.fn.end(), fn.begin());
     channel.BeginSession();
-    channel.WriteKeyMap(base, profileSlot);
-    channel.WriteFnKeyMap(fn, profileSlot);
+    int result = channel.WriteKeyMap(base, profileSlot);
+    const int fnResult = channel.WriteFnKeyMap(fn, profileSlot);
     channel.EndSession();
-    return 1;
+    if (result == devicelink::kResultSuccess) result = fnResult;
+    return result;
 }
 
 int CTarnisKeyboardDevice::WriteCurrentKeyMaps(int profileSlot) {
@@ -294,6 +307,10 @@ void CTarnisKeyboardDevice::RefreshPower() {
 void CTarnisKeyboardDevice::LoadFromDevice() {
     ReadKeyTables();
     LoadProfile();
+    // A switch changed while the keyboard could not take it goes first, or the read would
+    // take it back.
+    if (settingsPending_ && WriteSettings(0, 0) == devicelink::kResultSuccess)
+        settingsPending_ = false;
     ReadSettings();
     RefreshLightPanel();
     StartLightThread();
@@ -460,6 +477,16 @@ void CTarnisKeyboardDevice::ReadCustomGroup() {
     WriteCustomGroup(false);
 }
 
+void CTarnisKeyboardDevice::ResetToDefaults() {
+    CTarnisUSBDevice::ResetToDefaults();
+    keys_ = Profile().GetKeyList();
+    system_ = keyboard::SystemStages::FromWords(Profile().GetKeyboardSystem());
+    fnFlag_ = Profile().GetFnKeysetFlag();
+    // The reset group goes to the keyboard whatever the mode, as the keyboard shows it.
+    SetColourVector(Profile().GetCustomColors(lightInfo_.customGroup, keyboard::kKeyIndexCount));
+    WriteCustomGroup(true);
+}
+
 void CTarnisKeyboardDevice::SetCustomGroup(int group) {
     if (lightPanel_) lightPanel_->SelectCustomGroup(group);
     Profile().SetCustomGroupIndex(group);
@@ -507,7 +534,7 @@ int CTarnisKeyboardDevice::WriteMacros(const std::vector<int>& macros) {
     if (channel.IsOpen()) channel.ReadDeviceInfo(deviceInfo_);
     storage::MacroLibrary library;
     library.SetFolder(DeviceFolder());
-    if (!library.LoadMacroList() || macros.empty()) return 0;
+    if (!library.LoadMacroList() || library.Entries().empty() || macros.empty()) return 0;
     const std::vector<storage::MacroEntry>& entries = library.Entries();
     try {
         std::vector<keyboard::MacroEvents> records;
@@ -600,7 +627,7 @@ void CTarnisKeyboardDevice::OnSelectChanged(skin::TNotifyUI& msg) {
         return;
     }
     SaveSystem();
-    WriteSettings(0, 0);
+    WriteSettingsFromPage();
 }
 
 void CTarnisKeyboardDevice::OnValueChanged(skin::TNotifyUI& msg) {

@@ -39,9 +39,11 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     void ReadKeyTables();
     // The slot number in use.
     int ReadSettings();
+    // The channel's result of the block write.
     int WriteSettings(int slot, int slotByte, int mouseByte59 = 1, int width = 0,
                       int height = 0) override;
-    // 1 written, 0 not connected.
+    bool SettingsPending() const { return settingsPending_; }
+    // 1 written, 0 not connected, else the channel's result of the failed map write.
     int WriteKeyMaps(int profileSlot, std::vector<storage::KeyRecord> keys);
     int WriteCurrentKeyMaps(int profileSlot) override;
     void SelectKey(int key) override;
@@ -62,6 +64,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     void SetLightInfo(const storage::LightRecord& light);
     storage::LightRecord GetLightInfo() const { return lightInfo_; }
     void RefreshLightPanel() override;
+    void ResetToDefaults() override;
     void RenderLights() override;
     void SetCustomGroup(int group);
     void LoadCustomGroup();
@@ -100,6 +103,8 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     // The light settings to the base's light state and the engine.
     void PushLight();
     void SaveSystem();
+    // A switch of the page to the keyboard; kept pending until the keyboard has taken it.
+    void WriteSettingsFromPage();
     void OnSelectChanged(skin::TNotifyUI& msg);
     void OnValueChanged(skin::TNotifyUI& msg);
     void ShowSystemControls();
@@ -129,6 +134,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     keyboard::SystemStages system_;
     std::vector<storage::KeyRecord> keys_;
     std::uint8_t fnFlag_ = 0;
+    bool settingsPending_ = false;
     std::optional<storage::LightModeLists> modes_;
 
     keyboard::IKeyboardLightPanel* lightPanel_ = nullptr;
