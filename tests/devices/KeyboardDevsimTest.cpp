@@ -16,6 +16,7 @@
 #include "platform/hid/DevsimBridgeBackend.h"
 #include "skin/Labels.h"
 #include "skin/ResourceManager.h"
+#include "skin/Slider.h"
 
 namespace korvan::devices {
 namespace {
@@ -293,6 +294,30 @@ TEST_F(KeyboardDevsimTest, UsedMacrosGoToTheKeyboardInKeyOrder) {
     EXPECT_EQ(code(MemoryArea::KeyMap, 22), (Bytes{0x70, 0, 0}));
     EXPECT_EQ(code(MemoryArea::KeyMap, 23), (Bytes{0x70, 0, 1}));
     EXPECT_EQ(code(MemoryArea::FnKeyMap, 24), (Bytes{0x71, 1, 3}));
+}
+
+TEST_F(KeyboardDevsimTest, OnBoardProfileKeysAndReloadRequestsReachTheObject) {
+    kb->AttachListener(Route::Cable, PathOf(3));
+    ASSERT_TRUE(sim.SwitchProfile(DeviceKind::Keyboard, 2));
+    EXPECT_TRUE(Eventually([&] { return kb->Slot() == 2; }));
+    loop.AdvanceBy(60ms);  // the page refresh it asks for
+    // 1026: the profile file is read again (here changed behind the object's back).
+    {
+        storage::CKeyboardProfiledata other;
+        other.Load(kb->CurrentProfileFile());
+        other.SetProfilePath(kb->CurrentProfileFile());
+        keyboard::SystemStages stages = kb->System();
+        stages.repeat = 42;
+        other.SetKeyboardSystem(stages.ToWords());
+        ASSERT_TRUE(other.Save());
+    }
+    ASSERT_TRUE(sim.SendEvent(DeviceKind::Keyboard, 0x402));
+    EXPECT_TRUE(Eventually([&] {
+        loop.WaitForPosted(20ms);
+        loop.AdvanceBy(60ms);
+        return kb->System().repeat == 42;
+    }));
+    EXPECT_EQ(Find<skin::CSliderUI>("repeat_rate_slider")->GetValue(), 42);
 }
 
 // A page with key buttons and the Fn option, without a keyboard attached.
