@@ -28,7 +28,10 @@ constexpr auto kRun = 3s;
 
 void BM_StreamMode29(benchmark::State& state) {
     const bool receiver = state.range(0) != 0;
-    const bool parallelWrites = state.range(1) != 0;
+    // Settings writes beside the stream: none, one every `period` ms (a slider being dragged;
+    // periods that are no multiple of the 50 ms refresh, so writes meet frames at every phase),
+    // or back to back (period 1).
+    const auto writePeriod = std::chrono::milliseconds(state.range(1));
     char name[] = "/tmp/korvan-kbbench-XXXXXX";
     const std::filesystem::path root = ::mkdtemp(name);
     devsim::Simulator sim;
@@ -60,7 +63,7 @@ void BM_StreamMode29(benchmark::State& state) {
         std::atomic<int> writes{0};
         std::atomic<long> slowestWriteUs{0};
         std::thread writer([&] {
-            while (parallelWrites && !stop) {
+            for (auto next = Clock::now(); writePeriod.count() > 0 && !stop; next += writePeriod) {
                 const auto start = Clock::now();
                 kb.WriteSettings(0, 0);
                 const long us = static_cast<long>(
@@ -68,6 +71,7 @@ void BM_StreamMode29(benchmark::State& state) {
                         .count());
                 slowestWriteUs = std::max(slowestWriteUs.load(), us);
                 ++writes;
+                std::this_thread::sleep_until(next + writePeriod);
             }
         });
         const auto start = Clock::now();
@@ -95,11 +99,8 @@ void BM_StreamMode29(benchmark::State& state) {
     std::filesystem::remove_all(root, ec);
 }
 BENCHMARK(BM_StreamMode29)
-    ->ArgNames({"receiver", "writes"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgNames({"receiver", "write_every_ms"})
+    ->ArgsProduct({{0, 1}, {0, 230, 110, 1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
