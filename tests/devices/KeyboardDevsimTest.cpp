@@ -183,6 +183,8 @@ TEST_F(KeyboardDevsimTest, KeyAssignmentsReachBothMaps) {
     const Bytes fn = DumpAt(MemoryArea::FnKeyMap, 0, 312);
     EXPECT_EQ(Bytes(base.begin() + p * 3, base.begin() + p * 3 + 3), (Bytes{0x20, 0, 0x05}));
     EXPECT_EQ(Bytes(fn.begin() + p * 3, fn.begin() + p * 3 + 3), (Bytes{0x30, 0xE9, 0}));
+    EXPECT_EQ(kb->KeyLabelOf(key), "keyboard_key_B");
+    EXPECT_EQ(kb->KeyLabelOf(0), "keyboard_key_Esc");
     // Esc keeps its own code.
     EXPECT_EQ(Bytes(base.begin(), base.begin() + 3), Bytes(identity.begin(), identity.begin() + 3));
 }

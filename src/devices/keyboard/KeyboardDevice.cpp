@@ -562,6 +562,15 @@ int CTarnisKeyboardDevice::WriteMacros(const std::vector<int>& macros) {
     return 0;
 }
 
+std::optional<std::string_view> CTarnisKeyboardDevice::KeyLabelOf(int key) const {
+    if (key < 0 || key >= static_cast<int>(keys_.size())) return keyboard::KeyTextOfIndex(key);
+    const storage::KeyRecord& record = keys_[static_cast<std::size_t>(key)];
+    const storage::KeyAssignmentCode code = fnFlag_ ? record.fnEntry.code : record.baseEntry.code;
+    if (code == storage::KeyAssignmentCode{} || code == record.defaultEntry.code)
+        return keyboard::KeyTextOfIndex(key);
+    return keyboard::KeyTextOf(code);
+}
+
 void CTarnisKeyboardDevice::ToggleFnLayer() {
     fnFlag_ = fnFlag_ ? 0 : 1;
     Profile().SetFnKeysetFlag(fnFlag_);

@@ -84,6 +84,9 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     const keyboard::SystemStages& System() const { return system_; }
     const std::vector<storage::KeyRecord>& Keys() const { return keys_; }
     bool FnLayerShown() const { return fnFlag_ != 0; }
+    // The language text key naming what a key does on the layer shown: its own key's name
+    // while it keeps its default (or, on the Fn layer, has nothing assigned).
+    std::optional<std::string_view> KeyLabelOf(int key) const;
     int Slot() const { return slot_.load(); }
     keyboard::ConfigBlock LastReadBlock() const;
     keyboard::StreamStats StreamStats() const { return streamer_.Stats(); }
