@@ -356,6 +356,22 @@ class KeyboardPageTest : public skin::test::SkinTest {
     CTarnisKeyboardDevice* kb = nullptr;
 };
 
+TEST_F(KeyboardPageTest, TheProfileIsTheListsSelectedOneAndResetsToTheDefaults) {
+    // A first start: the list made "Profile1" from the defaults and the object took it.
+    EXPECT_FALSE(kb->GetProfileName().empty());
+    EXPECT_TRUE(std::filesystem::exists(kb->DeviceFolder() / "ProfileList.ini"));
+    EXPECT_EQ(kb->CurrentProfileFile(), kb->DeviceFolder() / (kb->GetProfileName() + ".Json"));
+    const keyboard::SystemStages defaults = kb->System();
+    Find<skin::COptionUI>("keyset_fn")->Selected(true, true);
+    loop.RunPending();
+    ASSERT_TRUE(kb->FnLayerShown());
+    kb->ResetToDefaults();
+    EXPECT_FALSE(kb->FnLayerShown());
+    EXPECT_EQ(kb->System(), defaults);
+    EXPECT_EQ(kb->LoadProfile(), 1);  // what the reset stored
+    EXPECT_FALSE(kb->FnLayerShown());
+}
+
 TEST_F(KeyboardPageTest, FnLayerBlocksTheFixedKeysOnTheKeyPage) {
     auto* layout = Find<skin::CControlUI>("Keyset_Fn_Layout");
     auto* option = Find<skin::COptionUI>("keyset_fn");
