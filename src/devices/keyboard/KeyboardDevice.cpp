@@ -1,6 +1,5 @@
 #include "devices/keyboard/KeyboardDevice.h"
 
-#include <charconv>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -8,10 +7,8 @@
 #include "devices/keyboard/KeyboardLightTables.h"
 #include "devices/keyboard/MacroImage.h"
 #include "platform/DebugLog.h"
-#include "skin/Edit.h"
 #include "skin/Labels.h"
 #include "skin/PaintManager.h"
-#include "skin/ResourceManager.h"
 #include "skin/Slider.h"
 #include "storage/MacroLibrary.h"
 
@@ -27,7 +24,6 @@ constexpr int kRequestReload = 0x402;  // the keyboard's own profile was switche
 constexpr int kKeyPressFirst = 0x500;
 constexpr int kKeyReleaseFirst = 0x600;
 constexpr int kPowerStatusSize = 6;
-constexpr int kOptionCount = 4;
 // Function types of the page tabs that show the key assignment page.
 constexpr int kKeyPageTypes[] = {2, 6};
 
@@ -60,20 +56,6 @@ effects::EffectStep ToEffects(const storage::EffectStep& s) {
     return {ToEffects(s.light), s.time, s.cycle};
 }
 
-// The number after `prefix`, or -1.
-int IndexAfter(std::string_view name, std::string_view prefix) {
-    if (!name.starts_with(prefix)) return -1;
-    int value = -1;
-    const char* last = name.data() + name.size();
-    const auto [end, error] = std::from_chars(name.data() + prefix.size(), last, value);
-    return error == std::errc() && end == last ? value : -1;
-}
-
-// Option indices outside 0-3 show as 0.
-int ShownIndex(int value) {
-    return value >= 0 && value < kOptionCount ? value : 0;
-}
-
 }  // namespace
 
 CTarnisKeyboardDevice::CTarnisKeyboardDevice(DeviceContext context)
@@ -81,11 +63,10 @@ CTarnisKeyboardDevice::CTarnisKeyboardDevice(DeviceContext context)
                        std::make_unique<storage::CKeyboardProfiledata>()),
       random_(static_cast<std::uint64_t>(ticks_.NowMs())),
       driver_(ticks_, random_),
-      streamer_(CommandChannel()) {
-    OnNotifyType(std::string(skin::notify::kSelectChanged),
-                 [this](skin::TNotifyUI& msg) { OnSelectChanged(msg); });
-    OnNotifyType(std::string(skin::notify::kValueChanged),
-                 [this](skin::TNotifyUI& msg) { OnValueChanged(msg); });
+      streamer_(CommandChannel()),
+      switches_([this](std::string_view name) { return Control<skin::CControlUI>(name); }) {
+    for (const std::string_view type : {skin::notify::kSelectChanged, skin::notify::kValueChanged})
+        OnNotifyType(std::string(type), [this](skin::TNotifyUI& msg) { OnSwitchChanged(msg); });
 }
 
 CTarnisKeyboardDevice::~CTarnisKeyboardDevice() {
@@ -396,7 +377,7 @@ void CTarnisKeyboardDevice::RefreshLightPanel() {
     }
     Profile().SetCustomGroupIndex(lightInfo_.customGroup);
     SaveProfile();
-    ShowSystemControls();
+    switches_.Show(system_);
     if (auto* slider = Control<skin::CSliderUI>("voice_sensitivity"))
         slider->SetValue(lightInfo_.voiceSensitivity);
     if (auto* label = Control<skin::CLabelUI>("voice_sensitivity_value"))
@@ -598,8 +579,7 @@ void CTarnisKeyboardDevice::UpdateKeyAvailability() {
 // ---- the page's own switches ----
 
 void CTarnisKeyboardDevice::BindPageControls() {
-    if (auto* slider = Control<skin::CSliderUI>("repeat_rate_slider")) slider->SetValue(0);
-    ShowSystemControls();
+    switches_.Show(system_);
 }
 
 void CTarnisKeyboardDevice::SaveSystem() {
@@ -607,76 +587,23 @@ void CTarnisKeyboardDevice::SaveSystem() {
     SaveProfile();
 }
 
-void CTarnisKeyboardDevice::OnSelectChanged(skin::TNotifyUI& msg) {
-    auto* option = dynamic_cast<skin::COptionUI*>(msg.pSender);
-    if (!option) return;
-    const std::string& name = option->GetName();
-    const bool on = option->IsSelected();
-    if (const int rate = IndexAfter(name, "polling_rate_option_");
-        rate >= 0 && rate < kOptionCount) {
-        if (!on) return;
-        system_.pollingRate = static_cast<std::uint16_t>(rate);
-    } else if (name == "winlockflag_option") {
-        system_.winFlag = on;
-    } else if (name == "wflag_option") {
-        system_.wFlag = on;
-    } else if (name == "6flag_option") {
-        system_.key6Flag = on;
-    } else if (const int delay = IndexAfter(name, "repeat_delay_check_");
-               delay >= 0 && delay < kOptionCount) {
-        if (!on) return;
-        system_.repeatDelay = static_cast<std::uint16_t>(delay);
-        SaveSystem();
-        ShowRepeatDelay();
-        return;
-    } else if (name == "keyset_fn") {
-        if (on != (fnFlag_ != 0)) ToggleFnLayer();
-        return;
-    } else {
+void CTarnisKeyboardDevice::OnSwitchChanged(skin::TNotifyUI& msg) {
+    if (msg.pSender && msg.pSender->GetName() == "keyset_fn") {
+        auto* option = dynamic_cast<skin::COptionUI*>(msg.pSender);
+        if (option && option->IsSelected() != (fnFlag_ != 0)) ToggleFnLayer();
         return;
     }
-    SaveSystem();
-    WriteSettingsFromPage();
-}
-
-void CTarnisKeyboardDevice::OnValueChanged(skin::TNotifyUI& msg) {
-    if (!msg.pSender || msg.pSender->GetName() != "repeat_rate_slider") return;
-    auto* slider = dynamic_cast<skin::CSliderUI*>(msg.pSender);
-    if (!slider) return;
-    system_.repeat = static_cast<std::uint16_t>(slider->GetValue());
-    SaveSystem();
-}
-
-void CTarnisKeyboardDevice::ShowSystemControls() {
-    const auto select = [this](const std::string& name, bool on) {
-        if (auto* option = Control<skin::COptionUI>(name)) option->Selected(on, false);
-    };
-    select("winlockflag_option", system_.winFlag != 0);
-    select("wflag_option", system_.wFlag != 0);
-    select("6flag_option", system_.key6Flag != 0);
-    if (auto* slider = Control<skin::CSliderUI>("repeat_rate_slider"))
-        slider->SetValue(system_.repeat);
-    const int delay = ShownIndex(system_.repeatDelay);
-    const int rate = ShownIndex(system_.pollingRate);
-    for (int i = 0; i < kOptionCount; ++i) {
-        select("repeat_delay_check_" + std::to_string(i), i == delay);
-        select("polling_rate_option_" + std::to_string(i), i == rate);
+    switch (switches_.Apply(msg, system_)) {
+        case keyboard::SwitchEffect::None:
+            return;
+        case keyboard::SwitchEffect::Store:
+            SaveSystem();
+            return;
+        case keyboard::SwitchEffect::StoreAndWrite:
+            SaveSystem();
+            WriteSettingsFromPage();
+            return;
     }
-    if (auto* field = Control<skin::CEditUI>("repeat_input_richedit")) {
-        field->SetText("");
-        field->SetToolTip(
-            skin::CResourceManager::GetInstance().Translate("Repeat_input_text").value_or(""));
-    }
-    ShowRepeatDelay();
-}
-
-void CTarnisKeyboardDevice::ShowRepeatDelay() {
-    auto* label = Control<skin::CLabelUI>("repeat_delay_time_label1");
-    if (!label) return;
-    const int delay = ShownIndex(system_.repeatDelay);
-    const std::string prefix =
-        skin::CResourceManager::GetInstance().Translate("Repeat_Delay_Time").value_or("");
-    label->SetText(prefix + std::to_string(250 * delay + 250) + "ms");
 }
 
 }  // namespace korvan::devices

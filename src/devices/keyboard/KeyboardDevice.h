@@ -15,6 +15,7 @@
 #include "devices/keyboard/KeyboardConfigBlock.h"
 #include "devices/keyboard/KeyboardLightDriver.h"
 #include "devices/keyboard/KeyboardPanels.h"
+#include "devices/keyboard/KeyboardSwitchControls.h"
 #include "devices/keyboard/LightStreamer.h"
 #include "storage/KeyboardProfiledata.h"
 
@@ -108,10 +109,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     void SaveSystem();
     // A switch of the page to the keyboard; kept pending until the keyboard has taken it.
     void WriteSettingsFromPage();
-    void OnSelectChanged(skin::TNotifyUI& msg);
-    void OnValueChanged(skin::TNotifyUI& msg);
-    void ShowSystemControls();
-    void ShowRepeatDelay();
+    void OnSwitchChanged(skin::TNotifyUI& msg);
     int KeyCount() const { return deviceInfo_[5]; }
     // Custom groups: the colour vector as key colours; the group to and from the keyboard.
     std::vector<storage::KeyColor> ColourVector() const;
@@ -147,6 +145,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     effects::SeededRandom random_;
     keyboard::KeyboardLightDriver driver_;
     keyboard::LightStreamer streamer_;
+    keyboard::KeyboardSwitchControls switches_;
 };
 
 }  // namespace korvan::devices
