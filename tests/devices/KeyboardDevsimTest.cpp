@@ -251,6 +251,32 @@ TEST_F(KeyboardDevsimTest, ASwitchTheKeyboardRefusedIsWrittenAgain) {
     EXPECT_FALSE(Find<skin::COptionUI>("wflag_option")->IsSelected());
 }
 
+TEST_F(KeyboardDevsimTest, AKeyTableReadThatFailsKeepsTheTablesLastRead) {
+    const Bytes keyMap = Dump(MemoryArea::KeyMap);
+    sim.InjectFault(
+        {devsim::FaultKind::Refuse, 0xFF, DeviceKind::Keyboard, std::nullopt, 0x07, 2, 1});
+    kb->ReadKeyTables();
+    ASSERT_NE(kb->Positions().PositionOf(64), keyboard::kNoPosition);
+    EXPECT_EQ(kb->WriteCurrentKeyMaps(0), 1);
+    EXPECT_EQ(Dump(MemoryArea::KeyMap), keyMap);  // written as it was: every key in place
+}
+
+TEST_F(KeyboardDevsimTest, KeyMapsAreNotWrittenWithoutTheKeyboardsKeyTables) {
+    // A second object whose first read of the key tables fails.
+    CTarnisKeyboardDevice other(DeviceContext{
+        backend_, std::make_shared<platform::FixedFolders>(kData, root_ / "data2", root_ / "c2")});
+    ASSERT_TRUE(other.CommandChannel().wired().Open(PathOf(4), true, true, true, false));
+    other.CommandChannel().SetOpen(true);
+    sim.InjectFault(
+        {devsim::FaultKind::Refuse, 0xFF, DeviceKind::Keyboard, std::nullopt, 0x07, 0, 1});
+    other.ReadKeyTables();
+    other.LoadProfile();
+    const Bytes keyMap = Dump(MemoryArea::KeyMap);
+    EXPECT_EQ(other.WriteCurrentKeyMaps(0), 0);
+    EXPECT_EQ(Dump(MemoryArea::KeyMap), keyMap);
+    other.Shutdown();
+}
+
 TEST_F(KeyboardDevsimTest, UsedMacrosGoToTheKeyboardInKeyOrder) {
     const std::filesystem::path folder = kb->DeviceFolder();
     {
@@ -302,7 +328,9 @@ TEST_F(KeyboardDevsimTest, OnBoardProfileKeysAndReloadRequestsReachTheObject) {
     kb->AttachListener(Route::Cable, PathOf(3));
     ASSERT_TRUE(sim.SwitchProfile(DeviceKind::Keyboard, 2));
     EXPECT_TRUE(Eventually([&] { return kb->Slot() == 2; }));
-    loop.AdvanceBy(60ms);  // the page refresh it asks for
+    // The page refresh it asks for runs before the file is changed below.
+    ASSERT_TRUE(loop.WaitForPosted(5s));
+    loop.AdvanceBy(60ms);
     // 1026: the profile file is read again (here changed behind the object's back).
     {
         storage::CKeyboardProfiledata other;

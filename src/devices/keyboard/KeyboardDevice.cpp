@@ -95,9 +95,17 @@ void CTarnisKeyboardDevice::ReadKeyTables() {
     channel.BeginSession();
     channel.ReadDeviceInfo(deviceInfo_);
     if (!channel.SetBlockSize(static_cast<std::uint16_t>(KeyCount() * 3))) return;
-    channel.ReadKeyMap(identityMap_);
-    channel.ReadKeyLedMap(ledMap_);
+    std::array<std::uint8_t, keyboard::kKeyMapSize> identity{};
+    std::array<std::uint8_t, keyboard::kKeyMapSize> leds{};
+    const bool read = channel.ReadKeyMap(identity) == devicelink::kResultSuccess &&
+                      channel.ReadKeyLedMap(leds) == devicelink::kResultSuccess;
     channel.EndSession();
+    // Half-read tables would place keys wrongly, and a key-map write built on them would wipe
+    // the keyboard's keys: the tables last read stay.
+    if (!read) return;
+    identityMap_ = identity;
+    ledMap_ = leds;
+    tablesRead_ = true;
     positions_ = keyboard::BuildKeyPositions(identityMap_, ledMap_, KeyCount());
     driver_.SetKeyPositions(positions_);
 }
@@ -181,7 +189,8 @@ int CTarnisKeyboardDevice::MacroCount() const {
 
 int CTarnisKeyboardDevice::WriteKeyMaps(int profileSlot, std::vector<storage::KeyRecord> keys) {
     devicelink::DeviceChannel& channel = CommandChannel();
-    if (!channel.IsOpen()) return 0;
+    // Without the keyboard's own key tables every position would go out as nothing.
+    if (!channel.IsOpen() || !tablesRead_) return devicelink::kResultNotOpen;
     channel.ReadDeviceInfo(deviceInfo_);
     const keyboard::KeyMaps maps =
         keyboard::BuildKeyMaps(identityMap_, KeyCount(), positions_, keys, MacroCount());

@@ -44,7 +44,8 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     int WriteSettings(int slot, int slotByte, int mouseByte59 = 1, int width = 0,
                       int height = 0) override;
     bool SettingsPending() const { return settingsPending_; }
-    // 1 written, 0 not connected, else the channel's result of the failed map write.
+    // 1 written, 0 not connected (or the key tables never read), else the channel's result of
+    // the failed map write.
     int WriteKeyMaps(int profileSlot, std::vector<storage::KeyRecord> keys);
     int WriteCurrentKeyMaps(int profileSlot) override;
     void SelectKey(int key) override;
@@ -123,6 +124,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     std::array<std::uint8_t, keyboard::kKeyMapSize> identityMap_{};
     std::array<std::uint8_t, keyboard::kKeyMapSize> ledMap_{};
     keyboard::KeyPositions positions_;
+    bool tablesRead_ = false;  // since the object was made
 
     mutable std::mutex blockLock_;  // the listener thread changes byte 17
     keyboard::ConfigBlock lastRead_{};
