@@ -423,5 +423,14 @@ TEST_F(KeyboardPageTest, FnLayerBlocksTheFixedKeysOnTheKeyPage) {
     EXPECT_TRUE(kb->FnLayerShown());
 }
 
+TEST_F(KeyboardPageTest, MacrosOfAKeyboardNeverReadAreNotCalledTooLarge) {
+    const std::filesystem::path folder = kb->DeviceFolder();
+    std::ofstream(folder / "macro.config")
+        << R"({"MacroInfo":[{"MacroName":"m","Guid":"2024_01_01_00_00_00_000"}]})";
+    std::ofstream(folder / "2024_01_01_00_00_00_000.mac")
+        << R"({"Events":[{"Action":"down","Button":4,"Type":1,"Delay":"10"}]})";
+    EXPECT_EQ(kb->WriteMacros({0}), 0);
+}
+
 }  // namespace
 }  // namespace korvan::devices

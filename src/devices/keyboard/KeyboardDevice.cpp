@@ -93,7 +93,7 @@ void CTarnisKeyboardDevice::ReadKeyTables() {
     devicelink::DeviceChannel& channel = CommandChannel();
     if (!channel.IsOpen()) return;
     channel.BeginSession();
-    channel.ReadDeviceInfo(deviceInfo_);
+    ReadDeviceInfo();
     if (!channel.SetBlockSize(static_cast<std::uint16_t>(KeyCount() * 3))) return;
     std::array<std::uint8_t, keyboard::kKeyMapSize> identity{};
     std::array<std::uint8_t, keyboard::kKeyMapSize> leds{};
@@ -108,6 +108,11 @@ void CTarnisKeyboardDevice::ReadKeyTables() {
     tablesRead_ = true;
     positions_ = keyboard::BuildKeyPositions(identityMap_, ledMap_, KeyCount());
     driver_.SetKeyPositions(positions_);
+}
+
+void CTarnisKeyboardDevice::ReadDeviceInfo() {
+    if (CommandChannel().ReadDeviceInfo(deviceInfo_) == devicelink::kResultSuccess)
+        infoRead_ = true;
 }
 
 const storage::LightModeLists& CTarnisKeyboardDevice::Modes() {
@@ -191,7 +196,7 @@ int CTarnisKeyboardDevice::WriteKeyMaps(int profileSlot, std::vector<storage::Ke
     devicelink::DeviceChannel& channel = CommandChannel();
     // Without the keyboard's own key tables every position would go out as nothing.
     if (!channel.IsOpen() || !tablesRead_) return devicelink::kResultNotOpen;
-    channel.ReadDeviceInfo(deviceInfo_);
+    ReadDeviceInfo();
     const keyboard::KeyMaps maps =
         keyboard::BuildKeyMaps(identityMap_, KeyCount(), positions_, keys, MacroCount());
     // The channel moves its block size: the maps go in full-size buffers.
@@ -521,7 +526,7 @@ std::vector<int> CTarnisKeyboardDevice::LoadMacroLibrary() {
 
 int CTarnisKeyboardDevice::WriteMacros(const std::vector<int>& macros) {
     devicelink::DeviceChannel& channel = CommandChannel();
-    if (channel.IsOpen()) channel.ReadDeviceInfo(deviceInfo_);
+    if (channel.IsOpen()) ReadDeviceInfo();
     storage::MacroLibrary library;
     library.SetFolder(DeviceFolder());
     if (!library.LoadMacroList() || library.Entries().empty() || macros.empty()) return 0;
@@ -539,6 +544,8 @@ int CTarnisKeyboardDevice::WriteMacros(const std::vector<int>& macros) {
                 events.push_back(storage::MacroLibrary::EncodeEvent(event).bytes);
         }
         const std::size_t size = keyboard::MacroImageSize(records);
+        // A keyboard never read has no known memory: nothing goes out and nothing is too large.
+        if (!infoRead_) return 0;
         if (const int overflow = keyboard::MacroOverflow(size, MacroCapacity())) return overflow;
         const std::vector<std::uint8_t> image = keyboard::BuildMacroImage(records);
         if (channel.IsOpen()) {

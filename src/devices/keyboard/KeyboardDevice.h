@@ -104,6 +104,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
   private:
     storage::CKeyboardProfiledata& Profile();
     int MacroCount() const;
+    void ReadDeviceInfo();
     const storage::LightModeLists& Modes();
     // The light settings to the base's light state and the engine.
     void PushLight();
@@ -125,6 +126,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     std::array<std::uint8_t, keyboard::kKeyMapSize> ledMap_{};
     keyboard::KeyPositions positions_;
     bool tablesRead_ = false;  // since the object was made
+    bool infoRead_ = false;
 
     mutable std::mutex blockLock_;  // the listener thread changes byte 17
     keyboard::ConfigBlock lastRead_{};
