@@ -417,7 +417,8 @@ void CTarnisKeyboardDevice::RenderLights() {
         std::lock_guard guard(LedLock());
         colours = LedColours();
     }
-    if (IsVisible()) {
+    // Hidden to the tray the stream goes on, the picture waits.
+    if (IsVisible() && !WindowHidden()) {
         for (std::size_t i = 0; i < colours.size(); ++i) {
             CDeviceKeyButtonUI* button = LightButton(static_cast<int>(i));
             if (button && button->IsVisible()) button->SetLed(colours[i]);
