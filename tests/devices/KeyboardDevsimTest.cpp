@@ -219,6 +219,20 @@ TEST_F(KeyboardDevsimTest, AChangeMadeOnTheKeyboardReachesThePage) {
     EXPECT_EQ(kb->System().winFlag, value);
 }
 
+TEST_F(KeyboardDevsimTest, AKeyPressedOnTheKeyboardLightsItsKeyInAReactiveMode) {
+    kb->AttachListener(Route::Cable, PathOf(3));
+    storage::LightRecord light = kb->GetLightInfo();
+    light.selectItem = 7;  // hold and fade
+    light.light = 4;
+    kb->SetLightInfo(light);
+    const int key = 64;  // A
+    ASSERT_TRUE(Eventually([&] { return (kb->GetLedColour(key) >> 24) == 0; }));
+    ASSERT_TRUE(sim.PressKey(DeviceKind::Keyboard, kb->Positions().PositionOf(key),
+                             devsim::KeyAction::Press));
+    EXPECT_TRUE(Eventually([&] { return (kb->GetLedColour(key) >> 24) != 0; }));
+    EXPECT_EQ(kb->GetLedColour(0) >> 24, 0u);  // the others stay dark
+}
+
 TEST_F(KeyboardDevsimTest, ModeTwentyNineStreamsFrames) {
     storage::LightRecord light = kb->GetLightInfo();
     light.selectItem = 29;
