@@ -233,6 +233,20 @@ TEST_F(KeyboardDevsimTest, AKeyPressedOnTheKeyboardLightsItsKeyInAReactiveMode) 
     EXPECT_EQ(kb->GetLedColour(0) >> 24, 0u);  // the others stay dark
 }
 
+TEST_F(KeyboardDevsimTest, PowerStatusGoesToThePowerViewUnlessTheWindowIsHidden) {
+    std::vector<Bytes> shown;
+    kb->SetPowerView(
+        [&](std::span<const std::uint8_t> s) { shown.emplace_back(s.begin(), s.end()); });
+    kb->RefreshPower();
+    ASSERT_EQ(shown.size(), 1u);
+    Bytes expected = Dump(MemoryArea::Power);
+    expected[3] = 0;  // over the cable
+    EXPECT_EQ(shown[0], expected);
+    kb->SetWindowHidden(true);
+    kb->RefreshPower();
+    EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST_F(KeyboardDevsimTest, ModeTwentyNineStreamsFrames) {
     storage::LightRecord light = kb->GetLightInfo();
     light.selectItem = 29;
