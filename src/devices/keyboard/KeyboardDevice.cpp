@@ -1,12 +1,10 @@
 #include "devices/keyboard/KeyboardDevice.h"
 
-#include <cstring>
 #include <new>
 #include <thread>
 
 #include "devices/keyboard/KeyboardLightTables.h"
 #include "devices/keyboard/MacroImage.h"
-#include "platform/DebugLog.h"
 #include "skin/Labels.h"
 #include "skin/PaintManager.h"
 #include "skin/Slider.h"
@@ -372,8 +370,6 @@ void CTarnisKeyboardDevice::SetLightInfo(const storage::LightRecord& light) {
     Profile().SetLightInfo(lightInfo_);
     PushLight();
 }
-
-const std::vector<std::string> kNoNames;
 
 void CTarnisKeyboardDevice::RefreshLightPanel() {
     modes_.reset();  // the lists are read again on every refresh
