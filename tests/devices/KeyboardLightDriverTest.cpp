@@ -41,12 +41,26 @@ TEST_F(KeyboardLightDriverTest, FramesFollowTheModesPeriodInTicks) {
         driver.Pass();  // notes the current tick
         const int before = driver.FramesRun();
         for (int t = 0; t < c.ticksPerFrame * 4; ++t) {
-            EXPECT_EQ(Step(1), 16ms);  // within the tick: nothing counted
-            Step(15);                  // the next tick
+            Step(1);   // mostly within the tick: nothing counted
+            Step(15);  // the next tick
         }
         EXPECT_EQ(driver.FramesRun() - before, 4) << "mode " << c.mode << " speed " << c.speed;
         SetMode(0, 0);
     }
+}
+
+TEST_F(KeyboardLightDriverTest, APassWaitsForTheNextFrameNotTheNextMillisecond) {
+    SetMode(1, 0);  // a frame every 8 ticks
+    driver.Pass();
+    EXPECT_EQ(driver.Pass(), 16ms);  // the same tick: nothing to do until the next
+    Step(16);
+    const auto wait = Step(16);
+    EXPECT_GT(wait, 60ms);  // the rest of the period, not one tick
+    EXPECT_LE(wait, 8 * 16ms);
+    const int before = driver.FramesRun();
+    ticks.Advance(static_cast<std::uint32_t>(wait.count()));
+    driver.Pass();
+    EXPECT_EQ(driver.FramesRun(), before + 1);
 }
 
 TEST_F(KeyboardLightDriverTest, ModesWithoutAFrameFunctionRunTheirSteps) {

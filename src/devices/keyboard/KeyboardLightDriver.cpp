@@ -10,6 +10,7 @@ namespace {
 constexpr int kCustomMode = 19;
 // One system tick, rounded up so that a wait always ends past the next tick.
 constexpr std::chrono::milliseconds kTickWait{16};
+constexpr std::uint32_t kMaxCount = 1000;
 
 }  // namespace
 
@@ -71,8 +72,11 @@ std::chrono::milliseconds KeyboardLightDriver::Pass() {
     std::lock_guard guard(lock_);
     const std::uint32_t tick = TickOf(ticks_.NowMs());
     if (tick == lastTick_) return kTickWait;
+    // The thread sleeps across ticks it has nothing to do in: they count as if it had seen each.
+    const std::uint32_t elapsed = tick - lastTick_;
     lastTick_ = tick;
-    ++count_;
+    count_ = static_cast<int>(
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(count_) + elapsed, kMaxCount));
     const auto period = effects::KeyboardFramePeriod(light_.lightMode, light_.speed);
     if (!period) {
         engine_.RunEffectSteps(steps_, light_);
@@ -82,7 +86,10 @@ std::chrono::milliseconds KeyboardLightDriver::Pass() {
         count_ = 0;
     }
     engine_.RunKeyEffects(keyEffects_);
-    return kTickWait;
+    // Effect steps and per-key effects want every tick; a frame alone waits for its period.
+    if (!period || !keyEffects_.empty()) return kTickWait;
+    const int ticksLeft = std::max(*period - count_, 1);
+    return std::chrono::milliseconds((ticksLeft * 1000 + 63) / 64);
 }
 
 KeyboardLightDriver::Colours KeyboardLightDriver::CurrentColours() const {
