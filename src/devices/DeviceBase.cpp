@@ -6,7 +6,7 @@
 
 #include "platform/DebugLog.h"
 #include "skin/PaintManager.h"
-#include "storage/Profiledata.h"
+#include "storage/ProfileList.h"
 
 namespace korvan::devices {
 namespace {
@@ -75,7 +75,8 @@ FunctionPanel PanelOf(int functionType, bool keyboardOrMouse) {
 
 }  // namespace
 
-CTarnisUSBDevice::CTarnisUSBDevice(catalog::Product product, DeviceContext context)
+CTarnisUSBDevice::CTarnisUSBDevice(catalog::Product product, DeviceContext context,
+                                   std::unique_ptr<storage::CBasicProfiledata> profile)
     : facts_(catalog::Facts(product)),
       context_(std::move(context)),
       commandChannel_(context_.backend),
@@ -87,7 +88,9 @@ CTarnisUSBDevice::CTarnisUSBDevice(catalog::Product product, DeviceContext conte
       lightLoop_(LightEndLine(product)),
       ledColours_(static_cast<std::size_t>(facts_.lightButtons)),
       random_(static_cast<std::uint64_t>(ticks_.NowMs())),
-      preview_(MakeLightPreview(product, ledColours_.size(), ticks_, random_)) {}
+      preview_(MakeLightPreview(product, ledColours_.size(), ticks_, random_)) {
+    profile_ = profile ? std::move(profile) : std::make_unique<storage::CBasicProfiledata>();
+}
 
 CTarnisUSBDevice::~CTarnisUSBDevice() {
     Shutdown();
@@ -231,13 +234,73 @@ void CTarnisUSBDevice::LoadFromDevice() {
     if (!lightStateSet_ && context_.folders) {
         storage::CBasicProfiledata defaults;
         defaults.Load(DefaultProfileFile());
-        const storage::LightRecord r = defaults.GetLightInfo();
-        SetLightParameters(
-            r.selectItem | r.light << 8 | r.speed << 16 | static_cast<std::uint32_t>(r.fx) << 24,
-            r.multiColor | r.red << 8 | r.green << 16 | static_cast<std::uint32_t>(r.blue) << 24, 0,
-            0, 0);
+        SetLightFromRecord(defaults.GetLightInfo());
     }
     StartLightThread();
+}
+
+void CTarnisUSBDevice::SetLightFromRecord(const storage::LightRecord& r) {
+    // The light state only: the kinds' versions also store into the profile.
+    CTarnisUSBDevice::SetLightParameters(
+        r.selectItem | r.light << 8 | r.speed << 16 | static_cast<std::uint32_t>(r.fx) << 24,
+        r.multiColor | r.red << 8 | r.green << 16 | static_cast<std::uint32_t>(r.blue) << 24, 0, 0,
+        0);
+}
+
+void CTarnisUSBDevice::SetProfileName(std::string name) {
+    profileName_ = std::move(name);
+}
+
+std::string CTarnisUSBDevice::GetProfileName() const {
+    return profileName_;
+}
+
+std::filesystem::path CTarnisUSBDevice::CurrentProfileFile() const {
+    return DeviceFolder() / (profileName_ + ".Json");
+}
+
+void CTarnisUSBDevice::SaveProfileFiles() {
+    if (!context_.folders) return;
+    if (profileName_.empty()) {
+        // No profile panel has named one yet: the list's selected profile (created on a first
+        // start from the defaults).
+        storage::ProfileList list;
+        list.SetDeviceKind(facts_.product);
+        list.SetFolders(DeviceFolder(), DefaultProfileFile());
+        if (list.InitProfiles()) profileName_ = list.GetSelectedId();
+        if (profileName_.empty()) return;
+    }
+    profile_->SetDefaultPath(DefaultProfileFile());
+    profile_->SetProfilePath(CurrentProfileFile());
+    profile_->SetLibraryPath(LightLibraryFile());
+}
+
+int CTarnisUSBDevice::LoadProfile() {
+    SaveProfileFiles();
+    if (profileName_.empty()) return 0;
+    if (profile_->Load(CurrentProfileFile()).isNull()) return 0;
+    ApplyProfile();
+    return 1;
+}
+
+void CTarnisUSBDevice::ApplyProfile() {
+    SetLightFromRecord(profile_->GetLightInfo());
+}
+
+void CTarnisUSBDevice::SaveProfile() {
+    if (!profile_->GetProfilePath().empty()) profile_->Save();
+}
+
+void CTarnisUSBDevice::ResetToDefaults() {
+    SaveProfileFiles();
+    if (profileName_.empty()) return;
+    const Json::Value defaults = profile_->Load(DefaultProfileFile());
+    if (defaults.isNull()) return;
+    // Loading the defaults pointed nothing else at them: the current file takes them.
+    profile_->WriteEntry(defaults, CurrentProfileFile());
+    profile_->Load(CurrentProfileFile());
+    ApplyProfile();
+    RefreshLightPanel();
 }
 
 void CTarnisUSBDevice::SetLightParameters(std::uint32_t word1, std::uint32_t word2,

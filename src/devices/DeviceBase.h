@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "platform/hid/HidBackend.h"
 #include "skin/Containers.h"
 #include "skin/Notify.h"
+#include "storage/Profiledata.h"
 
 namespace korvan::devices {
 
@@ -43,7 +46,9 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
   public:
     static constexpr std::string_view kClassName = "TarnisUSBDevice";
 
-    CTarnisUSBDevice(catalog::Product product, DeviceContext context);
+    // `profile` is the kind's profile data object; none gives the plain one (mouse pad).
+    CTarnisUSBDevice(catalog::Product product, DeviceContext context,
+                     std::unique_ptr<storage::CBasicProfiledata> profile = nullptr);
     ~CTarnisUSBDevice() override;
 
     // Stops the light thread and the listeners, then closes the channels. The owner calls it
@@ -117,6 +122,43 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::filesystem::path DefaultProfileFile() const;
     std::filesystem::path LightLibraryFile() const;
 
+    // Profile: the current profile file (device folder + name + ".Json") in the kind's profile
+    // data object. Without a name set, the profile list's selected profile is taken.
+    void SetProfileName(std::string name);
+    virtual std::string GetProfileName() const;
+    std::filesystem::path CurrentProfileFile() const;
+    // Loads the current profile file and applies it; 0 when nothing could be loaded.
+    virtual int LoadProfile();
+    // Takes the profile data's light values into the light state.
+    virtual void ApplyProfile();
+    virtual void SaveProfile();
+    // Points the profile data at the current profile and light library files.
+    virtual void SaveProfileFiles();
+    // The default profile's settings become the current profile's.
+    virtual void ResetToDefaults();
+    virtual void RefreshLightPanel() {}
+
+    // Kind slots the main window calls; the kinds that have them replace these.
+    // (slot, slot byte, and the mouse's byte-59 value, screen width and height)
+    virtual int WriteSettings(int /*slot*/, int /*slotByte*/, int /*mouseByte59*/ = 1,
+                              int /*width*/ = 0, int /*height*/ = 0) {
+        return 0;
+    }
+    virtual int WriteCurrentKeyMaps(int /*profileSlot*/) { return 0; }
+    virtual std::vector<int> LoadMacroLibrary() { return {}; }
+    virtual int WriteMacros(const std::vector<int>& /*macros*/) { return 0; }
+    virtual void PruneMacroAssignments() {}
+    virtual void SelectKey(int key) { selectedKey_ = key; }
+    int SelectedKey() const { return selectedKey_; }
+    virtual void AudioLevels(std::span<const std::int32_t> /*levels*/) {}
+    virtual void AudioSpectrum(std::span<const std::int32_t> /*values*/) {}
+
+    // Where the power status a kind reads is shown (the device's power card).
+    using PowerView = std::function<void(std::span<const std::uint8_t>)>;
+    void SetPowerView(PowerView view) { powerView_ = std::move(view); }
+    storage::CBasicProfiledata& ProfileData() { return *profile_; }
+    const storage::CBasicProfiledata& ProfileData() const { return *profile_; }
+
     void StartLightThread();
     void StopLightThread();
     bool LightThreadRunning() const { return lightLoop_.Running(); }
@@ -134,6 +176,13 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::vector<effects::LedColour>& LedColours() { return ledColours_; }
     std::mutex& LightStateLock() const { return lightStateLock_; }
     std::mutex& LedLock() const { return ledLock_; }
+    const DeviceContext& Context() const { return context_; }
+    bool WindowHidden() const { return windowHidden_; }
+    void ShowPower(std::span<const std::uint8_t> status) {
+        if (powerView_) powerView_(status);
+    }
+    // The light state from a profile's 17-byte light record (the first eight fields).
+    void SetLightFromRecord(const storage::LightRecord& record);
 
   private:
     EventListener& ListenerOf(Route route);
@@ -145,6 +194,11 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     EventListener cableListener_;
     EventListener receiverListener_;
     LightLoop lightLoop_;
+
+    std::unique_ptr<storage::CBasicProfiledata> profile_;
+    std::string profileName_;
+    PowerView powerView_;
+    int selectedKey_ = -1;
 
     devicelink::InterfaceSlot identity_;
     int deviceIndex_ = 0;

@@ -7,16 +7,9 @@
 #include <string_view>
 
 #include "devices/DeviceBase.h"
+#include "devices/keyboard/KeyboardDevice.h"
 
 namespace korvan::devices {
-
-class CTarnisKeyboardDevice : public CTarnisUSBDevice {
-  public:
-    static constexpr std::string_view kClassName = "TarnisKeyboardDevice";
-    explicit CTarnisKeyboardDevice(DeviceContext context)
-        : CTarnisUSBDevice(catalog::Product::Keyboard, std::move(context)) {}
-    std::string_view GetClass() const override { return kClassName; }
-};
 
 class CTarnisMouseDevice : public CTarnisUSBDevice {
   public:
