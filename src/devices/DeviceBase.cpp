@@ -240,11 +240,17 @@ void CTarnisUSBDevice::LoadFromDevice() {
 }
 
 void CTarnisUSBDevice::SetLightFromRecord(const storage::LightRecord& r) {
-    // The light state only: the kinds' versions also store into the profile.
+    // The light state only, the handed-through options kept: the kinds' versions also store
+    // into the profile.
+    std::array<std::uint32_t, 3> options;
+    {
+        std::lock_guard guard(lightStateLock_);
+        options = lightOptions_;
+    }
     CTarnisUSBDevice::SetLightParameters(
         r.selectItem | r.light << 8 | r.speed << 16 | static_cast<std::uint32_t>(r.fx) << 24,
-        r.multiColor | r.red << 8 | r.green << 16 | static_cast<std::uint32_t>(r.blue) << 24, 0, 0,
-        0);
+        r.multiColor | r.red << 8 | r.green << 16 | static_cast<std::uint32_t>(r.blue) << 24,
+        options[0], options[1], options[2]);
 }
 
 void CTarnisUSBDevice::SetProfileName(std::string name) {

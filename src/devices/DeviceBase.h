@@ -177,7 +177,6 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::mutex& LightStateLock() const { return lightStateLock_; }
     std::mutex& LedLock() const { return ledLock_; }
     const DeviceContext& Context() const { return context_; }
-    bool WindowHidden() const { return windowHidden_; }
     void ShowPower(std::span<const std::uint8_t> status) {
         if (powerView_) powerView_(status);
     }
