@@ -1,5 +1,6 @@
 #include "app/AudioLightHost.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -22,18 +23,47 @@ AudioLinkFactory SystemAudioLink(std::filesystem::path busFolder, std::filesyste
     };
 }
 
-audiolight::IAudioLightTarget* DeviceAudioTargets::CurrentKeyboard() {
+namespace {
+
+// Keyboard light modes that follow the sound: the three audio modes and the two the host
+// drives (29 from the band levels, 30 with the recorder's colour).
+constexpr int kAudioModes[] = {21, 22, 23, 29, 30};
+
+}  // namespace
+
+void DeviceAudioTarget::AudioLevels(std::span<const std::int32_t> levels, int) {
+    if (device_) device_->AudioLevels(levels);
+}
+
+void DeviceAudioTarget::AudioSpectrum(std::span<const std::int32_t> values, int) {
+    if (device_) device_->AudioSpectrum(values);
+}
+
+devices::CTarnisUSBDevice* DeviceAudioTargets::Connected(catalog::Product product) const {
+    if (!devices_) return nullptr;
+    for (devices::CTarnisUSBDevice* device : devices_->AllDevices())
+        if (device->Product() == product && device->CommandChannel().IsOpen()) return device;
     return nullptr;
+}
+
+audiolight::IAudioLightTarget* DeviceAudioTargets::CurrentKeyboard() {
+    devices::CTarnisUSBDevice* keyboard = Connected(catalog::Product::Keyboard);
+    keyboard_.Aim(keyboard);
+    return keyboard ? &keyboard_ : nullptr;
 }
 
 audiolight::IAudioLightTarget* DeviceAudioTargets::CurrentMouse() {
-    return nullptr;
+    devices::CTarnisUSBDevice* mouse = Connected(catalog::Product::Mouse);
+    mouse_.Aim(mouse);
+    return mouse ? &mouse_ : nullptr;
 }
 
 bool DeviceAudioTargets::AnyInAudioMode() {
-    // Light modes 21-23, 29 and 30 follow the sound; capturing for a keyboard that cannot take
-    // the levels would cost for nothing. The keyboard object answers this once it takes them.
-    return CurrentKeyboard() != nullptr;
+    // Capturing while no keyboard shows a sound-driven mode would cost for nothing.
+    devices::CTarnisUSBDevice* keyboard = Connected(catalog::Product::Keyboard);
+    if (!keyboard) return false;
+    const int mode = static_cast<int>(keyboard->GetLightParameters()[0] & 0xFF);
+    return std::ranges::find(kAudioModes, mode) != std::end(kAudioModes);
 }
 
 std::unique_ptr<AudioLightHost> AudioLightHost::Start(const AudioLinkFactory& factory,

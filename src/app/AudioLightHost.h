@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "audiolight/AudioCaptureLink.h"
+#include "devices/DeviceBase.h"
 #include "platform/Folders.h"
 #include "skin/Notify.h"
 #include "skin/PaintManager.h"
@@ -23,9 +24,18 @@ using AudioLinkFactory = std::function<std::unique_ptr<audiolight::AudioCaptureL
 AudioLinkFactory SystemAudioLink(std::filesystem::path busFolder, std::filesystem::path recorder,
                                  std::shared_ptr<const platform::IFolders> folders);
 
-// The devices the audio link feeds. The keyboard takes band levels and the external colour
-// once its device object offers them; until then no device counts as being in an audio mode,
-// so the recorder is attached but captures nothing.
+// Hands the recorder's frames to one device object.
+class DeviceAudioTarget final : public audiolight::IAudioLightTarget {
+  public:
+    void Aim(devices::CTarnisUSBDevice* device) { device_ = device; }
+    void AudioLevels(std::span<const std::int32_t> levels, int count) override;
+    void AudioSpectrum(std::span<const std::int32_t> values, int count) override;
+
+  private:
+    devices::CTarnisUSBDevice* device_ = nullptr;
+};
+
+// The devices the audio link feeds: the first connected keyboard and mouse.
 class DeviceAudioTargets final : public audiolight::IAudioLightTargets {
   public:
     explicit DeviceAudioTargets(DeviceHost* devices) : devices_(devices) {}
@@ -34,7 +44,11 @@ class DeviceAudioTargets final : public audiolight::IAudioLightTargets {
     bool AnyInAudioMode() override;
 
   private:
+    devices::CTarnisUSBDevice* Connected(catalog::Product product) const;
+
     DeviceHost* devices_;
+    DeviceAudioTarget keyboard_;
+    DeviceAudioTarget mouse_;
 };
 
 class AudioLightHost {
