@@ -64,7 +64,8 @@ int Application::Run() {
                                                                .startHidden = env_.startHidden,
                                                                .devices = env_.devices,
                                                                .languageList = env_.languageList,
-                                                               .settingsFile = env_.settingsFile});
+                                                               .settingsFile = env_.settingsFile,
+                                                               .fileDialog = env_.fileDialog});
     if (mainWnd_->Create(0, CMainWnd::kTitle, kMainWindowStyle, 0, 0, 0, kMainWidth, kMainHeight) ==
         0) {
         DebugOutput("app: main window not created: " + mainWnd_->BuildError());

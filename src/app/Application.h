@@ -31,6 +31,8 @@ struct AppEnvironment {
     // "Language.config" and the user's settings file (see MainWndServices).
     std::filesystem::path languageList;
     std::filesystem::path settingsFile;
+    // The system's file dialogs (null: none).
+    platform::IFileDialog* fileDialog = nullptr;
 };
 
 class Application {

@@ -15,6 +15,7 @@
 #include "app/Language.h"
 #include "app/MessageRelay.h"
 #include "app/SecondaryWindows.h"
+#include "app/ShellWindows.h"
 #include "skin/Menu.h"
 #include "skin/TrayIcon.h"
 #include "skin/Window.h"
@@ -34,9 +35,11 @@ struct MainWndServices {
     // "Language.config" and the user's settings file; empty: the default language stays.
     std::filesystem::path languageList;
     std::filesystem::path settingsFile;
+    // The file dialog through which the user picks a background picture; null: none offered.
+    platform::IFileDialog* fileDialog = nullptr;
 };
 
-class CMainWnd final : public skin::WindowImplBase {
+class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
   public:
     static constexpr int kIconResource = 107;
     static constexpr const char* kTitle = "KORVAN K7";
@@ -82,6 +85,13 @@ class CMainWnd final : public skin::WindowImplBase {
     const LanguageSwitch* Language() const { return language_ ? &*language_ : nullptr; }
     const SecondaryWindows& Secondaries() const { return secondaries_; }
 
+    // The settings window ("setbtn": beside the window's right edge; tray menu and 0x0C15:
+    // centred), the skin popup under "skinbtn", and the about window.
+    void OpenSettingsWindow(bool centred = false);
+    void OpenSkinPopup();
+    void OpenAbout();
+    ShellWindows& Shell() { return *shell_; }
+
   protected:
     skin::LRESULT OnDestroy(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
                             bool& handled) override;
@@ -103,6 +113,8 @@ class CMainWnd final : public skin::WindowImplBase {
     void SetLightControl(bool on, bool broadcast);
     void Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam);
     bool TrayAvailable() const;
+    void OnSkinChanged(const SkinChange& change) override;
+    void ReadDeviceVersions(UpdateTable& table) const;
 
     AppMessageIds ids_;
     MainWndServices services_;
@@ -121,6 +133,7 @@ class CMainWnd final : public skin::WindowImplBase {
     std::unique_ptr<DeviceHost> devices_;
     std::optional<LanguageSwitch> language_;
     SecondaryWindows secondaries_;
+    std::unique_ptr<ShellWindows> shell_;
     skin::CTrayIcon tray_;
     std::unique_ptr<skin::CMenuWnd> trayMenu_;
 
