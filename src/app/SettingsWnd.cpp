@@ -77,6 +77,10 @@ void CSettingsWnd::InitWindow() {
         start->SetVisible(false);
         start->SetEnabled(false);
     }
+    // Without an updater nothing is ever offered: no heading over an empty column.
+    if (skin::CControlUI* heading = FindControl("update_head_new");
+        heading && !params_.updaterPresent)
+        heading->SetText({});
     ShowUpdatePage(kListPage);
     m_pm.SetDPI(dpi_);
     RestoreSize();

@@ -50,8 +50,10 @@ void CUpdateInfoListItemUI::ApplyLook() {
     if (skin::CControlUI* ok = Child("update_status_ok")) ok->SetVisible(look.okMark);
     if (skin::CCheckBoxUI* check = Check()) {
         check->SetEnabled(look.checkEnabled);
-        // States with work under way keep the name as bright as an enabled one.
+        // States with work under way keep the name as bright as an enabled one; where there is
+        // nothing to tick, no box is drawn.
         check->SetDisabledTextColor(look.dimmed ? kDimmedTextColor : check->GetColors().text);
+        check->SetImage("disabledimage", look.dimmed ? "file='common/blank.png'" : "");
     }
 }
 
