@@ -1,6 +1,5 @@
 #include "app/AboutWnd.h"
 
-#include "app/MsgWnd.h"
 #include "skin/ResourceManager.h"
 
 namespace korvan::app {
@@ -8,7 +7,7 @@ namespace korvan::app {
 CAboutWnd::CAboutWnd(std::string versionText) : version_(std::move(versionText)) {}
 
 bool CAboutWnd::Open(const skin::WindowImplBase& owner) {
-    dpi_ = MsgWndDpi(owner.PaintManager().GetDPI());
+    dpi_ = owner.PaintManager().GetDPI() > 0 ? owner.PaintManager().GetDPI() : 96;
     owner_ = owner.GetHWND();
     return Create(owner_, "AboutWnd", skin::style::kPopup, skin::style::kToolWindowEx) != 0;
 }

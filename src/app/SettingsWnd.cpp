@@ -157,11 +157,7 @@ void CSettingsWnd::Notify(skin::TNotifyUI& msg) {
 void CSettingsWnd::OnClick(skin::CControlUI& sender) {
     const std::string& name = sender.GetName();
     if (name == "closebtn") {
-        if (MayClose()) {
-            Close(0);
-            return;
-        }
-        ShowMessageBox(m_pm, "update_busy_title", "update_busy_text");
+        UserClose();
     } else if (name == "set_in_update_wnd_btn") {
         if (skin::CControlUI* tip = FindControl("update_tishi_layout")) tip->SetVisible(false);
         RestoreSize();
@@ -228,10 +224,6 @@ void CSettingsWnd::SetPageStatus(UpdatePageStatus status) {
     }
     if (skin::CControlUI* image = FindControl("update_status_image"))
         image->SetVisible(!look.spinner);
-    if (status == UpdatePageStatus::UpToDate) {
-        if (skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop())
-            loop->SendMessage(owner_, kMsgUpdateBadgeCleared);
-    }
 }
 
 CUpdateInfoListItemUI* CSettingsWnd::CurrentRow() const {
@@ -263,6 +255,10 @@ void CSettingsWnd::OnUpdaterMessage(skin::WPARAM event, skin::LPARAM value) {
             }
             session.running = false;
             SetPageStatus(anyLeft ? UpdatePageStatus::HaveUpdates : UpdatePageStatus::UpToDate);
+            if (!anyLeft) {
+                if (skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop())
+                    loop->SendMessage(owner_, kMsgUpdateBadgeCleared);
+            }
             break;
         }
         case UpdaterEvent::RowFailed:
@@ -280,6 +276,14 @@ void CSettingsWnd::OnUpdaterMessage(skin::WPARAM event, skin::LPARAM value) {
             return;
     }
     Close(0);
+}
+
+void CSettingsWnd::UserClose() {
+    if (MayClose()) {
+        Close(0);
+        return;
+    }
+    ShowMessageBox(m_pm, "update_busy_title", "update_busy_text");
 }
 
 bool CSettingsWnd::MayClose() const {
@@ -318,7 +322,7 @@ skin::LRESULT CSettingsWnd::HandleCustomMessage(skin::UINT uMsg, skin::WPARAM wP
     } else if (params_.updaterMessage != 0 && uMsg == params_.updaterMessage) {
         OnUpdaterMessage(wParam, lParam);
     } else if (uMsg == skin::msg::kKeyDown && wParam == skin::vk::kEscape) {
-        if (MayClose()) Close(0);
+        UserClose();
     } else {
         return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, handled);
     }

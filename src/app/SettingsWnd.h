@@ -95,6 +95,8 @@ class CSettingsWnd final : public skin::WindowImplBase {
     void FillLanguages();
     void FillRows();
     void OnClick(skin::CControlUI& sender);
+    // The close box or Escape: a refusal is explained.
+    void UserClose();
     void OnTicked();
     void StartUpdate();
     void OnUpdaterMessage(skin::WPARAM event, skin::LPARAM value);

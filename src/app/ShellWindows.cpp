@@ -78,6 +78,9 @@ void ShellWindows::OpenAbout() {
 
 void ShellWindows::ClosePopups() {
     if (popup_ && popup_->IsWindow()) popup_->Close(0);
+    // Requests: the settings window keeps itself open while an update is under way.
+    if (settings_ != nullptr) settings_->Close(0);
+    if (about_ != nullptr) about_->Close(0);
 }
 
 bool ShellWindows::HandleMessage(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam) {

@@ -49,7 +49,7 @@ class ShellWindows {
     void OpenSettingsWindow(bool centred);
     void OpenSkinPopup(const skin::CControlUI& anchor);
     void OpenAbout();
-    // Closes the skin popup (the modal windows close themselves).
+    // Asks each open window to close.
     void ClosePopups();
 
     // 0x0C15 (open the settings window, centred), 0x0C16 (clear the settings button's badge) and

@@ -1,7 +1,8 @@
 #pragma once
 // A small INI file ("[SECTION]" lines and "KEY=value" lines) read and rewritten whole. Keys and
 // sections compare without regard to case, as the system's profile-string calls treat them;
-// sections and keys the program does not know are kept as they were.
+// sections and keys the program does not know are kept as they were (comments and lines without
+// a key are not).
 #include <filesystem>
 #include <optional>
 #include <string>
