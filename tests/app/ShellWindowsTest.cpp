@@ -614,6 +614,22 @@ TEST_F(ShellTest, TheLanguageComboSwitchesTheProgramsLanguage) {
     EXPECT_TRUE(fs::exists(folder / "data" / kUpdateTimeFileName));
 }
 
+TEST_F(ShellTest, TheUpdatersMessagesReachTheOpenSettingsWindow) {
+    Start();
+    ASSERT_NE(ids.updater, 0u);
+    window->SendMessage(ids.updater, 4, 10);  // nobody to hear it: dropped
+    bool heard = false;
+    WhileOpen("SetWnd", [&](skin::CPaintManagerUI&) {
+        // A progress report on a page with nothing under way: the window closes itself.
+        loop.PostMessage(window->GetHWND(), ids.updater,
+                         static_cast<skin::WPARAM>(UpdaterEvent::Progress), 10);
+        heard = true;
+    });
+    window->OpenSettingsWindow();
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(window->Shell().Settings(), nullptr);
+}
+
 TEST_F(ShellTest, AboutShowsTheVersion) {
     Start();
     const std::string version = window->Shell().Updates().Application().installedText;
