@@ -68,15 +68,13 @@ std::unique_ptr<skin::CControlUI> CSettingsWnd::CreateControl(std::string_view c
 
 void CSettingsWnd::InitWindow() {
     const std::tm today = params_.today ? params_.today() : platform::LocalTime(std::time(nullptr));
-    lastUpdate_ = EnsureUpdateTime(params_.updateTimeFile, today);
+    if (!params_.updateTimeFile.empty())
+        lastUpdate_ = EnsureUpdateTime(params_.updateTimeFile, today);
     FillLanguages();
     FillRows();
     SetPageStatus(params_.updaterPresent ? UpdatePageStatus::Checking
                                          : UpdatePageStatus::FromPackages);
-    if (skin::CControlUI* start = FindControl("update_fw_and_ap")) {
-        start->SetVisible(false);
-        start->SetEnabled(false);
-    }
+    ShowStartButton(false);
     // Without an updater nothing is ever offered: no heading over an empty column.
     if (skin::CControlUI* heading = FindControl("update_head_new");
         heading && !params_.updaterPresent)
@@ -171,13 +169,18 @@ void CSettingsWnd::OnClick(skin::CControlUI& sender) {
 }
 
 void CSettingsWnd::OnTicked() {
-    const bool any =
+    ShowStartButton(
         std::any_of(items_.begin(), items_.end(),
-                    [](const CUpdateInfoListItemUI* item) { return item->IsTicked(); });
+                    [](const CUpdateInfoListItemUI* item) { return item->IsTicked(); }));
+}
+
+void CSettingsWnd::ShowStartButton(bool shown) {
     if (skin::CControlUI* start = FindControl("update_fw_and_ap")) {
-        start->SetEnabled(any);
-        start->SetVisible(any);
+        start->SetEnabled(shown);
+        start->SetVisible(shown);
     }
+    // Hidden, its bar gives the list the room.
+    if (skin::CControlUI* bar = FindControl("update_start_bar")) bar->SetVisible(shown);
 }
 
 void CSettingsWnd::StartUpdate() {

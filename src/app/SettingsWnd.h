@@ -98,6 +98,7 @@ class CSettingsWnd final : public skin::WindowImplBase {
     // The close box or Escape: a refusal is explained.
     void UserClose();
     void OnTicked();
+    void ShowStartButton(bool shown);
     void StartUpdate();
     void OnUpdaterMessage(skin::WPARAM event, skin::LPARAM value);
     // The first ticked row that has not finished.

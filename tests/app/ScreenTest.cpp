@@ -378,6 +378,8 @@ TEST_F(ScreenTest, WritesPicturesOfTheShellWindowsAndTheirTextsStandOut) {
     UpdateTable table("1.0.3");
     table.SetDeviceVersion(catalog::Product::Keyboard, 0x0102);
     table.SetDeviceVersion(catalog::Product::Mouse, 0x0210);
+    table.SetDeviceVersion(catalog::Product::MousePad, 0x0100);
+    table.SetDeviceVersion(catalog::Product::Headset, 0x0311);
     UpdateSession session;
     for (const char* language : {"lang/English.xml", "lang/SimplifiedChinese.xml"}) {
         ASSERT_TRUE(resources.LoadLanguage(language));
@@ -399,6 +401,22 @@ TEST_F(ScreenTest, WritesPicturesOfTheShellWindowsAndTheirTextsStandOut) {
             auto file = ShotFolder() / ("settings_" + tail);
             EXPECT_TRUE(skin::qt::SaveWindowPng(settings, dpi, file)) << file;
             EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 630 * dpi / 96);
+            if (dpi == 144) ExpectReadableTexts(settings, 10);
+            // As an updater would move the rows.
+            settings.OfferRevision(0, "1.05");
+            settings.OfferRevision(1, "2.20");
+            settings.OfferRevision(2, "1.02");
+            settings.SetRowState(0, UpdateState::Installed);
+            settings.Item(0)->TakeNewRevision();
+            settings.SetRowState(1, UpdateState::Downloading);
+            settings.Item(1)->SetTicked(true);
+            settings.Item(1)->SetProgress(40);
+            settings.SetRowState(2, UpdateState::Downloaded);
+            settings.Item(2)->SetTicked(true);
+            settings.SetRowState(3, UpdateState::Failed);
+            settings.SetPageStatus(UpdatePageStatus::Updating);
+            file = ShotFolder() / ("settings_updating_" + tail);
+            EXPECT_TRUE(skin::qt::SaveWindowPng(settings, dpi, file)) << file;
             if (dpi == 144) ExpectReadableTexts(settings, 10);
             settings.DestroyWindow();
 
