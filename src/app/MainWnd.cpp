@@ -61,6 +61,7 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
                        },
                    .readDeviceVersions = [this](UpdateTable& table) { ReadDeviceVersions(table); },
                    .today = {}});
+    if (devices_) devices_->SetCloseSettingsWindow([this] { shell_->CloseSettingsWindow(); });
 }
 
 CMainWnd::~CMainWnd() = default;

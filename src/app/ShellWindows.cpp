@@ -83,6 +83,10 @@ void ShellWindows::ClosePopups() {
     if (about_ != nullptr) about_->Close(0);
 }
 
+void ShellWindows::CloseSettingsWindow() {
+    if (settings_ != nullptr) settings_->Close(0);
+}
+
 bool ShellWindows::HandleMessage(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam) {
     if (uMsg == kMsgOpenSettings) {
         OpenSettingsWindow(true);

@@ -51,6 +51,8 @@ class ShellWindows {
     void OpenAbout();
     // Asks each open window to close.
     void ClosePopups();
+    // Asks the settings window to close (refused while an update is under way).
+    void CloseSettingsWindow();
 
     // 0x0C15 (open the settings window, centred), 0x0C16 (clear the settings button's badge) and
     // the updater's message (to the open settings window). False for any other message.
