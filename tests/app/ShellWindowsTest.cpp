@@ -590,6 +590,28 @@ TEST_F(ShellTest, SkinChoicesPersistAcrossARestart) {
     EXPECT_EQ(Root()->GetBkImage(), "file='common/background.png'");
 }
 
+TEST_F(ShellTest, TheSkinPopupGoesWhenItLosesTheFocus) {
+    Start();
+    struct Case {
+        const char* what;
+        skin::UINT message;
+        skin::WPARAM wParam;
+    };
+    for (const Case c : {Case{"focus lost", skin::msg::kActivate, 0},
+                         Case{"escape", skin::msg::kKeyDown, skin::vk::kEscape}}) {
+        window->OpenSkinPopup();
+        CSkinPopup* popup = window->Shell().SkinPopup();
+        ASSERT_NE(popup, nullptr) << c.what;
+        loop.SendMessage(popup->GetHWND(), c.message, c.wParam);
+        loop.RunPending();
+        EXPECT_EQ(window->Shell().SkinPopup(), nullptr) << c.what;
+    }
+    window->OpenSkinPopup();
+    window->OpenSkinPopup();  // the skin button again
+    loop.RunPending();
+    EXPECT_EQ(window->Shell().SkinPopup(), nullptr);
+}
+
 TEST_F(ShellTest, TheLanguageComboSwitchesTheProgramsLanguage) {
     Start();
     ASSERT_NE(window->Language(), nullptr);
