@@ -33,6 +33,8 @@ struct AppEnvironment {
     std::filesystem::path settingsFile;
     // The audio capture program; empty: none is started.
     std::filesystem::path audioRecorder;
+    // The system's file dialogs (null: none).
+    platform::IFileDialog* fileDialog = nullptr;
 };
 
 class Application {

@@ -3,6 +3,7 @@
 // cards, the capture thread that finds interfaces, the connection monitor that binds them, and
 // the tabs' link-watch timers. The main window forwards its device messages and notifications
 // here and asks it for the selected device.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -72,7 +73,13 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     void ReportLink(devices::ILinkedDevice& device, bool online) override;
     void StartTimer(devices::ILinkedDevice& device, devices::TabTimer timer,
                     std::uint32_t delayMs) override;
-    void CloseSettingsWindow() override {}
+    // A device came back: the settings window's rows are out of date.
+    void CloseSettingsWindow() override {
+        if (closeSettingsWindow_) closeSettingsWindow_();
+    }
+    void SetCloseSettingsWindow(std::function<void()> close) {
+        closeSettingsWindow_ = std::move(close);
+    }
 
   private:
     // ICaptureSink: the capture thread's messages reach the window's thread.
@@ -99,6 +106,7 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     skin::WindowHandle window_ = 0;
     std::unique_ptr<devicelink::DeviceCapture> capture_;
     std::function<void(devices::CTarnisUSBDevice&)> loaded_;
+    std::function<void()> closeSettingsWindow_;
 };
 
 }  // namespace korvan::app

@@ -4,7 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "devices/DeviceBase.h"
 #include "platform/DebugLog.h"
+#include "platform/Folders.h"
 #include "skin/Containers.h"
 #include "skin/DialogBuilder.h"
 #include "skin/ResourceManager.h"
@@ -43,6 +45,22 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
                           .beforeLosingSelection = [this] { ClosePopups(); }});
         devices_->SetLoadedHook([this](devices::CTarnisUSBDevice&) { UpdateSyncButton(); });
     }
+    const std::shared_ptr<const platform::IFolders>& folders = services_.devices.folders;
+    shell_ = std::make_unique<ShellWindows>(
+        *this, ShellWindowsServices{
+                   .userData = folders ? platform::EnsureFolder(folders->UserData())
+                                       : std::filesystem::path(),
+                   .fileDialog = services_.fileDialog,
+                   .updaterMessage = ids_.updater,
+                   .languageIndex = [this] { return language_ ? language_->Current() : -1; },
+                   .languages =
+                       [this] {
+                           return language_ ? language_->Languages()
+                                            : std::vector<storage::LanguageEntry>{};
+                       },
+                   .readDeviceVersions = [this](UpdateTable& table) { ReadDeviceVersions(table); },
+                   .today = {}});
+    if (devices_) devices_->SetCloseSettingsWindow([this] { shell_->CloseSettingsWindow(); });
     BindRoutes();
 }
 
@@ -75,6 +93,7 @@ void CMainWnd::InitWindow() {
     cloudBtn_ = FindControl("cloudbtn");
     smartEyesBtn_ = FindControl("smarteyesbtn");
     setBtn_ = FindControl("setbtn");
+    shell_->Observers().Add(this);
     SetIcon(kIconResource);
     tray_.CreateTrayIcon(GetHWND(), kIconResource, kTitle);
 }
@@ -92,6 +111,7 @@ void CMainWnd::OnWindowInit() {
     // The application takes control of device lighting.
     Broadcast(kLightControlChangedMessage, 1, 1);
     if (language_) SwitchLanguage(language_->ReadStoredLanguage(DesktopLocale()));
+    shell_->ApplyStoredSkin();
     if (devices_) devices_->Start(GetHWND(), ids_.product);
     audio_ = AudioLightHost::Start(services_.audioLink, devices_.get());
     UpdateNoDeviceNotice();
@@ -146,6 +166,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         SwitchLanguage(static_cast<int>(wParam));
     } else if (secondaries_.HandleMessage(uMsg, wParam)) {
         // A dialog opened or closed over the window.
+    } else if (shell_->HandleMessage(uMsg, wParam, lParam)) {
+        // Settings window requests and the updater's messages.
     } else if (uMsg == skin::msg::kTrayIcon) {
         OnTrayMouse(static_cast<UINT>(lParam));
     } else if (uMsg == skin::msg::kMenuClick) {
@@ -191,16 +213,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (std::find(ids_.game.begin(), ids_.game.end(), uMsg) != ids_.game.end() &&
                uMsg != 0) {
         OnGameEvent(wParam, lParam);
-    } else if (ids_.updater != 0 && uMsg == ids_.updater) {
-        // Forwarded to the settings window once there is one; none is open.
-    } else if (uMsg == kMsgClearSetButton) {
-        if (setBtn_) setBtn_->SetForeImage("");
     } else if (uMsg == kMsgShowSettingProgress) {
         if (skin::CControlUI* progress = FindControl("setting_progress"))
             progress->SetVisible(true);
-    } else if (uMsg == kMsgOpenSettings) {
-        // The settings window opens here once it exists.
-        platform::DebugOutput("app: the settings window is not built yet");
     } else {
         handled = false;
     }
@@ -232,8 +247,12 @@ void CMainWnd::OnMenuCommand(const skin::MenuCmd& cmd) {
     if (cmd.name == "exit") {
         ClosePopups();
         Close(0);
+    } else if (cmd.name == "setwnd_menu") {
+        OpenSettingsWindow(true);
+    } else if (cmd.name == "about_menu") {
+        OpenAbout();
     }
-    // Other items belong to the settings and about windows and the macro editor.
+    // Other items belong to the macro editor.
 }
 
 void CMainWnd::OnTimer(UINT id) {
@@ -303,6 +322,43 @@ void CMainWnd::PlaceWindow() {
 
 void CMainWnd::ClosePopups() {
     if (trayMenu_ && trayMenu_->IsWindow()) trayMenu_->Close(0);
+    shell_->ClosePopups();
+}
+
+void CMainWnd::OpenSettingsWindow(bool centred) {
+    shell_->OpenSettingsWindow(centred);
+}
+
+void CMainWnd::OpenSkinPopup() {
+    if (skinBtn_ != nullptr) shell_->OpenSkinPopup(*skinBtn_);
+}
+
+void CMainWnd::OpenAbout() {
+    shell_->OpenAbout();
+}
+
+void CMainWnd::ReadDeviceVersions(UpdateTable& table) const {
+    for (catalog::Product product : catalog::kProducts) {
+        std::uint16_t version = 0;
+        if (devices::CTarnisUSBDevice* device = devices_ ? devices_->Device(product) : nullptr) {
+            // The receiver reports its own release, not the device's: only the cable counts.
+            devicelink::HidDevice& cable = device->CommandChannel().wired();
+            if (cable.IsOpen()) version = cable.attributes().versionNumber;
+        }
+        table.SetDeviceVersion(product, version);
+    }
+}
+
+void CMainWnd::OnSkinChanged(const SkinChange& change) {
+    skin::CControlUI* root = FindControl("root");
+    if (root == nullptr) return;
+    if (change.isColor) {
+        root->SetBkImage({});
+        root->SetBkColor(change.color);
+    } else {
+        root->SetBkColor(0);
+        root->SetBkImage(BackgroundImageOf(change));
+    }
 }
 
 int CMainWnd::VisibleTabCount() const {

@@ -18,6 +18,7 @@
 #include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
 #include "app/SecondaryWindows.h"
+#include "app/ShellWindows.h"
 #include "app/SyncLighting.h"
 #include "app/WindowPlacement.h"
 #include "devices/LightPreview.h"
@@ -46,9 +47,11 @@ struct MainWndServices {
     IDeviceLighting* lighting = nullptr;
     // The link to the audio capture program; none: no recorder is started.
     AudioLinkFactory audioLink;
+    // The file dialog through which the user picks a background picture; null: none offered.
+    platform::IFileDialog* fileDialog = nullptr;
 };
 
-class CMainWnd final : public skin::WindowImplBase {
+class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
   public:
     static constexpr int kIconResource = 107;
     static constexpr const char* kTitle = "KORVAN K7";
@@ -65,8 +68,6 @@ class CMainWnd final : public skin::WindowImplBase {
     static constexpr skin::UINT kGameRestoreMs = 5000;
     // Window messages of the application's own windows.
     static constexpr skin::UINT kMsgShowSettingProgress = 3072;
-    static constexpr skin::UINT kMsgOpenSettings = 3093;
-    static constexpr skin::UINT kMsgClearSetButton = 3094;
 
     CMainWnd(AppMessageIds ids, MainWndServices services);
     ~CMainWnd() override;
@@ -109,6 +110,13 @@ class CMainWnd final : public skin::WindowImplBase {
     const LanguageSwitch* Language() const { return language_ ? &*language_ : nullptr; }
     const SecondaryWindows& Secondaries() const { return secondaries_; }
 
+    // The settings window ("setbtn": beside the window's right edge; tray menu and 0x0C15:
+    // centred), the skin popup under "skinbtn", and the about window.
+    void OpenSettingsWindow(bool centred = false);
+    void OpenSkinPopup();
+    void OpenAbout();
+    ShellWindows& Shell() { return *shell_; }
+
   protected:
     skin::LRESULT OnDestroy(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
                             bool& handled) override;
@@ -146,6 +154,8 @@ class CMainWnd final : public skin::WindowImplBase {
     void SetLightControl(bool on, bool broadcast);
     void Broadcast(std::string_view name, std::uint64_t wParam, std::int64_t lParam);
     bool TrayAvailable() const;
+    void OnSkinChanged(const SkinChange& change) override;
+    void ReadDeviceVersions(UpdateTable& table) const;
 
     AppMessageIds ids_;
     MainWndServices services_;
@@ -171,6 +181,7 @@ class CMainWnd final : public skin::WindowImplBase {
     std::unique_ptr<AudioLightHost> audio_;
     std::optional<LanguageSwitch> language_;
     SecondaryWindows secondaries_;
+    std::unique_ptr<ShellWindows> shell_;
     skin::CTrayIcon tray_;
     std::unique_ptr<skin::CMenuWnd> trayMenu_;
 

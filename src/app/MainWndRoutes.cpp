@@ -57,11 +57,13 @@ void CMainWnd::BindRoutes() {
     routes_.Bind(R::ProfileCombo, [this](skin::TNotifyUI&, int) {
         if (SelectedDevice()) SetTimer(kProfileTimer, kProfileDelayMs);
     });
-    // The secondary windows, the pages and the panels.
+    routes_.Bind(R::SkinWindow, [this](skin::TNotifyUI&, int) { OpenSkinPopup(); });
+    routes_.Bind(R::SettingsWindow, [this](skin::TNotifyUI&, int) { OpenSettingsWindow(); });
+    // The pages and the panels.
     for (const R route :
-         {R::SkinWindow, R::SettingsWindow, R::AudioLightStyles, R::KeyAssignment, R::Lighting,
-          R::DeviceSettingAction, R::Profiles, R::MacroEditor, R::ShootData, R::Headset,
-          R::MouseSettings, R::KeyboardSettings, R::LiveDpi, R::KeyPictureSelection}) {
+         {R::AudioLightStyles, R::KeyAssignment, R::Lighting, R::DeviceSettingAction, R::Profiles,
+          R::MacroEditor, R::ShootData, R::Headset, R::MouseSettings, R::KeyboardSettings,
+          R::LiveDpi, R::KeyPictureSelection}) {
         routes_.Bind(route, [this, route](skin::TNotifyUI& msg, int index) {
             ForwardToPages(route, msg, index);
         });
@@ -79,9 +81,8 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
         if (audio_->OnColourSlider(msg, m_pm)) return;
     }
     IPageHandlers& pages = services_.pages ? *services_.pages : unbuiltPages_;
-    const bool window = route == MainRoute::SkinWindow || route == MainRoute::SettingsWindow;
     devices::CTarnisUSBDevice* device = SelectedDevice();
-    if (!window && !device) return;
+    if (!device) return;
     pages.Handle(route, device, msg, index);
 }
 

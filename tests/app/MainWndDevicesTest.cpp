@@ -195,10 +195,6 @@ TEST_F(MainWndDevicesTest, PageRoutesReachThePagesWithTheSelectedDevice) {
     // Every notification but the timers' is written to the debugger.
     EXPECT_TRUE(capture.Contains("notify: click color_option_3"));
     EXPECT_FALSE(capture.Contains("notify: timer"));
-    // The secondary windows need no device.
-    Fire("click", "setbtn");
-    ASSERT_EQ(pages.calls.size(), 1u);
-    EXPECT_EQ(pages.calls[0].route, MainRoute::SettingsWindow);
 
     auto& keyboard = Connect(Product::Keyboard);
     Select(keyboard);

@@ -16,15 +16,19 @@
 #include <optional>
 
 #include "AppTestSupport.h"
+#include "app/AboutWnd.h"
 #include "app/ColorSelectWnd.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PrivateFonts.h"
+#include "app/SettingsWnd.h"
+#include "app/SkinPopup.h"
 #include "app/qt/QtFontRegistry.h"
 #include "skin/Containers.h"
 #include "skin/Labels.h"
 #include "skin/List.h"
 #include "skin/Menu.h"
+#include "skin/qt/QtFileDialog.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
 #include "skin/qt/SkinGeometry.h"
@@ -80,6 +84,8 @@ void CollectTexts(skin::CControlUI& control, std::vector<skin::CLabelUI*>& out) 
     if (!control.IsVisible()) return;
     if (auto* label = dynamic_cast<skin::CLabelUI*>(&control); label && !label->GetText().empty())
         out.push_back(label);
+    // A closed drop-down's items are not on screen.
+    if (dynamic_cast<skin::CComboUI*>(&control) != nullptr) return;
     if (auto* box = dynamic_cast<skin::CContainerUI*>(&control)) {
         for (int i = 0; i < box->GetCount(); ++i) CollectTexts(*box->GetItemAt(i), out);
     }
@@ -362,6 +368,82 @@ TEST_F(ScreenTest, WritesPicturesOfTheDialogsAndTheirTextsStandOut) {
             dialog.DestroyWindow();
         }
     }
+}
+
+// The settings window, the skin popup and the about window, at both DPIs and in both languages,
+// and their texts against their backgrounds.
+TEST_F(ScreenTest, WritesPicturesOfTheShellWindowsAndTheirTextsStandOut) {
+    auto& resources = skin::CResourceManager::GetInstance();
+    const std::filesystem::path updateTime = ShotFolder() / "updatetime.config";
+    UpdateTable table("1.0.3");
+    table.SetDeviceVersion(catalog::Product::Keyboard, 0x0102);
+    table.SetDeviceVersion(catalog::Product::Mouse, 0x0210);
+    table.SetDeviceVersion(catalog::Product::MousePad, 0x0100);
+    table.SetDeviceVersion(catalog::Product::Headset, 0x0311);
+    UpdateSession session;
+    for (const char* language : {"lang/English.xml", "lang/SimplifiedChinese.xml"}) {
+        ASSERT_TRUE(resources.LoadLanguage(language));
+        const std::string suffix =
+            std::string(language).find("English") != std::string::npos ? "_en" : "_cn";
+        for (int dpi : {96, 144}) {
+            // Drawn without running the loop, which would place the main window back at the
+            // offscreen screen's DPI.
+            window->PaintManager().SetDPI(dpi);
+            const std::string tail = std::to_string(dpi) + suffix + ".png";
+
+            CSettingsWnd settings(SettingsWndParams{
+                .languageIndex = suffix == "_en" ? 0 : 1,
+                .languages = storage::ReadLanguages(DataDir() / "DefaultData/Language.config"),
+                .rows = table.KnownRows(),
+                .updateTimeFile = updateTime,
+                .session = &session});
+            ASSERT_TRUE(settings.Open(*window, true)) << settings.BuildError();
+            auto file = ShotFolder() / ("settings_" + tail);
+            EXPECT_TRUE(skin::qt::SaveWindowPng(settings, dpi, file)) << file;
+            EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 630 * dpi / 96);
+            if (dpi == 144) ExpectReadableTexts(settings, 10);
+            // As an updater would move the rows.
+            settings.OfferRevision(0, "1.05");
+            settings.OfferRevision(1, "2.20");
+            settings.OfferRevision(2, "1.02");
+            settings.SetRowState(0, UpdateState::Installed);
+            settings.Item(0)->TakeNewRevision();
+            settings.SetRowState(1, UpdateState::Downloading);
+            settings.Item(1)->SetTicked(true);
+            settings.Item(1)->SetProgress(40);
+            settings.SetRowState(2, UpdateState::Downloaded);
+            settings.Item(2)->SetTicked(true);
+            settings.SetRowState(3, UpdateState::Failed);
+            settings.SetPageStatus(UpdatePageStatus::Updating);
+            file = ShotFolder() / ("settings_updating_" + tail);
+            EXPECT_TRUE(skin::qt::SaveWindowPng(settings, dpi, file)) << file;
+            if (dpi == 144) ExpectReadableTexts(settings, 10);
+            settings.DestroyWindow();
+
+            skin::qt::QtFileDialog files;  // never opened here; its button shows
+            CSkinPopup popup(SkinPopupServices{.fileDialog = &files});
+            ASSERT_TRUE(popup.Open(*window, *window->FindControl("title_bar")))
+                << popup.BuildError();
+            file = ShotFolder() / ("skin_popup_" + tail);
+            EXPECT_TRUE(skin::qt::SaveWindowPng(popup, dpi, file)) << file;
+            if (dpi == 144) ExpectReadableTexts(popup, 4);
+            popup.FindControl("skin_color")->UserClick();
+            file = ShotFolder() / ("skin_popup_colours_" + tail);
+            EXPECT_TRUE(skin::qt::SaveWindowPng(popup, dpi, file)) << file;
+            if (dpi == 144) ExpectReadableTexts(popup, 3);
+            popup.DestroyWindow();
+
+            CAboutWnd about(table.Application().installedText);
+            ASSERT_TRUE(about.Open(*window)) << about.BuildError();
+            file = ShotFolder() / ("about_" + tail);
+            EXPECT_TRUE(skin::qt::SaveWindowPng(about, dpi, file)) << file;
+            EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 800 * dpi / 96);
+            if (dpi == 144) ExpectReadableTexts(about, 4);
+            about.DestroyWindow();
+        }
+    }
+    window->PaintManager().SetDPI(96);
+    std::filesystem::remove(updateTime);
 }
 
 }  // namespace
