@@ -96,9 +96,8 @@ void AudioCaptureLink::KillTimers() {
 }
 
 void AudioCaptureLink::RunStartSequence() {
-    link_.StartSequence(targets_.AnyInAudioMode());
-    // The colour sent before the recorder was known was dropped.
-    link_.SendStyleColour(styles_.StyleColourPayload());
+    // The colour sent before the recorder was known was dropped: it goes again with the start.
+    link_.StartSequence(targets_.AnyInAudioMode(), styles_.StyleColourPayload());
 }
 
 void AudioCaptureLink::UpdateDemand() {

@@ -27,14 +27,15 @@ bool RecorderLink::Command(RecorderCommand command, std::int64_t param,
     return false;
 }
 
-void RecorderLink::StartSequence(bool captureWanted) {
+void RecorderLink::StartSequence(bool captureWanted, const std::vector<std::uint8_t>& styleColour) {
     wanted_ = captureWanted;
     known_ = channel_.Find();
     if (!known_) return;
     const std::vector<std::uint8_t> self(ownEndpoint_.begin(), ownEndpoint_.end());
     if (!Command(RecorderCommand::Attach, ownId_, self)) return;
     if (!Command(RecorderCommand::Arm, 0)) return;
-    if (wanted_) Command(RecorderCommand::Send, 0);
+    if (!styleColour.empty()) SendStyleColour(styleColour);
+    if (known_ && wanted_) Command(RecorderCommand::Send, 0);
     platform::DebugOutput(wanted_ ? "audiolight: recorder started, capturing"
                                   : "audiolight: recorder attached, idle");
 }

@@ -37,7 +37,9 @@ class RecorderLink {
   public:
     RecorderLink(IRecorderChannel& channel, std::string ownEndpoint, std::int64_t ownId);
 
-    void StartSequence(bool captureWanted);
+    // `styleColour`, when given, goes out before capture is asked for, so the first frames
+    // already carry the style's colour.
+    void StartSequence(bool captureWanted, const std::vector<std::uint8_t>& styleColour = {});
     void StopSequence();
     // Command 1 or 2 when the wish changes, to the remembered recorder.
     void SetCaptureWanted(bool wanted);

@@ -81,7 +81,8 @@ TEST_F(AudioCaptureLinkTest, CaptureFollowsTheDevicesAudioModesOncePerSecond) {
     link->Start();
     EXPECT_EQ(process->launches, 0);  // one already runs
     loop.AdvanceBy(100ms);
-    EXPECT_EQ(channel->Commands(), (std::vector<std::uint64_t>{0, 3, 1, 110}));
+    // The style colour goes before capture is asked for.
+    EXPECT_EQ(channel->Commands(), (std::vector<std::uint64_t>{0, 3, 110, 1}));
     channel->sent.clear();
     loop.AdvanceBy(1000ms);
     EXPECT_TRUE(channel->sent.empty());  // unchanged: nothing to say
