@@ -49,6 +49,8 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     // The application's lighting control and the window's activation, handed to every device.
     void SetLightControlAll(bool on);
     void SetWindowActiveAll(bool active);
+    // The main window went off screen (hidden or minimised) or came back: previews pause.
+    void SetWindowOnScreen(bool onScreen);
 
     DeviceSelector& Selector() { return selector_; }
     devices::CTarnisUSBDevice* SelectedDevice() const { return selector_.SelectedDevice(); }

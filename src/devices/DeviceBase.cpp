@@ -310,18 +310,40 @@ std::filesystem::path CTarnisUSBDevice::LightLibraryFile() const {
 std::chrono::milliseconds CTarnisUSBDevice::LightPass() {
     // Nothing due: sleep until a new light state, an open channel or a stop wakes the loop.
     constexpr std::chrono::milliseconds kIdle = std::chrono::hours(1);
+    // The page shows a frame per refresh period: frames due in between are computed together,
+    // so the effects keep their pace while the thread wakes no more often than the page paints.
+    constexpr std::chrono::milliseconds kShownPeriod{kRefreshPeriodMs};
+    // After a long pause (off screen, a suspended machine) the animation goes on from now
+    // instead of catching up on every frame it missed.
+    constexpr std::chrono::seconds kMaxCatchUp{1};
     if (!commandChannel_.IsOpen() || commandChannel_.lightSynced() || !preview_) return kIdle;
+    if (!pageOnScreen_ && !RendersOffScreen()) return kIdle;
     const effects::LightRecord light = LightState();
+    const auto now = std::chrono::steady_clock::now();
     if (!previewLight_ || std::memcmp(&*previewLight_, &light, sizeof light) != 0) {
         preview_->Restart(light);
         previewLight_ = light;
+        nextFrame_ = now;
     }
-    const auto pause = preview_->Frame(light);
-    if (!pause) return kIdle;
+    if (now - nextFrame_ > kMaxCatchUp) nextFrame_ = now;
+    while (nextFrame_ <= now) {
+        const auto pause = preview_->Frame(light);
+        if (!pause) return kIdle;
+        nextFrame_ += std::max(*pause, std::chrono::milliseconds(1));
+    }
     const auto leds = preview_->Leds();
-    std::lock_guard guard(ledLock_);
-    std::copy_n(leds.begin(), std::min(leds.size(), ledColours_.size()), ledColours_.begin());
-    return *pause;
+    {
+        std::lock_guard guard(ledLock_);
+        std::copy_n(leds.begin(), std::min(leds.size(), ledColours_.size()), ledColours_.begin());
+    }
+    const auto untilNext =
+        std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - std::chrono::steady_clock::now());
+    return std::max(untilNext, kShownPeriod);
+}
+
+void CTarnisUSBDevice::SetPageOnScreen(bool onScreen) {
+    if (pageOnScreen_.exchange(onScreen) == onScreen) return;
+    lightLoop_.Wake();
 }
 
 void CTarnisUSBDevice::StartLightThread() {

@@ -4,6 +4,8 @@
 // owner of its command and listener channels and threads, and the holder of its current light
 // state. The kinds add what they store and send.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -94,6 +96,14 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     bool SoftwareLightControl() const { return softwareLightControl_; }
     void SetWindowActive(bool active) { windowActive_ = active; }
     void SetWindowHidden(bool hidden) { windowHidden_ = hidden; }
+    bool WindowHidden() const { return windowHidden_; }
+    // Whether the main window is on screen (shown and not minimised). Off screen the preview
+    // computes no frames and the page is not painted.
+    void SetPageOnScreen(bool onScreen);
+    bool PageOnScreen() const { return pageOnScreen_; }
+    // Whether the refresh timer must keep running off screen (a kind that streams the frames
+    // it renders to the device says so); the base only paints.
+    virtual bool RendersOffScreen() const { return false; }
 
     // LED colours: red, green, blue and intensity packed from the lowest byte.
     void SetLedColour(int index, std::uint32_t value);
@@ -147,6 +157,7 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     bool softwareLightControl_ = true;
     bool windowActive_ = true;
     bool windowHidden_ = false;
+    std::atomic<bool> pageOnScreen_{true};
 
     std::vector<CDeviceKeyButtonUI*> keyButtons_;
     std::vector<CDeviceKeyButtonUI*> lightButtons_;
@@ -163,6 +174,7 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     effects::SeededRandom random_;
     std::unique_ptr<LightPreview> preview_;
     std::optional<effects::LightRecord> previewLight_;
+    std::chrono::steady_clock::time_point nextFrame_;
     bool lightStateSet_ = false;
 };
 

@@ -94,6 +94,19 @@ class SkinPainter {
 
     ImageCache images_;
     BorderCache borders_;
+    // The damaged part of the control being painted, where known.
+    std::optional<QRect> clip_;
+    class ClipScope {
+      public:
+        ClipScope(std::optional<QRect>& slot, std::optional<QRect> clip);
+        ~ClipScope();
+        ClipScope(const ClipScope&) = delete;
+        ClipScope& operator=(const ClipScope&) = delete;
+
+      private:
+        std::optional<QRect>& slot_;
+        std::optional<QRect> outer_;
+    };
     std::vector<std::pair<std::string, ClassPainter>> classPainters_;
 };
 
