@@ -418,8 +418,14 @@ void SkinPainter::PaintLabelText(QPainter& painter, const CLabelUI& label, Color
                                  const std::string& text, const PaintState& state, int indent) {
     QRect bounds = Deflate(ToQRect(label.GetPos()), label.GetTextPadding(), state.dpi);
     bounds.setLeft(bounds.left() + indent);
+    const unsigned style = label.GetTextStyle();
+    if (style & align::kSingleLine) {
+        texts_.Draw(painter, bounds, text, SkinFont(label, label.GetFont(), state.dpi),
+                    ToQColor(color), style);
+        return;
+    }
     DrawSkinText(painter, bounds, text, SkinFont(label, label.GetFont(), state.dpi),
-                 ToQColor(color), label.GetTextStyle());
+                 ToQColor(color), style);
 }
 
 void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintState& state) {

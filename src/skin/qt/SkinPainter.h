@@ -19,6 +19,7 @@
 #include "skin/List.h"
 #include "skin/qt/BorderCache.h"
 #include "skin/qt/SkinImages.h"
+#include "skin/qt/TextCache.h"
 
 class QPainter;
 
@@ -94,6 +95,7 @@ class SkinPainter {
 
     ImageCache images_;
     BorderCache borders_;
+    TextCache texts_;
     // The damaged part of the control being painted, where known.
     std::optional<QRect> clip_;
     class ClipScope {
