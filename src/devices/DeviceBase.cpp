@@ -86,6 +86,7 @@ CTarnisUSBDevice::CTarnisUSBDevice(catalog::Product product, DeviceContext conte
                         ListenerEndLine(product), [this](int code) { OnEventCode(code); }),
       lightLoop_(LightEndLine(product)),
       ledColours_(static_cast<std::size_t>(facts_.lightButtons)),
+      ticks_(context_.ticks ? *context_.ticks : steadyTicks_),
       random_(static_cast<std::uint64_t>(ticks_.NowMs())),
       preview_(MakeLightPreview(product, ledColours_.size(), ticks_, random_)) {}
 
@@ -315,30 +316,30 @@ std::chrono::milliseconds CTarnisUSBDevice::LightPass() {
     constexpr std::chrono::milliseconds kShownPeriod{kRefreshPeriodMs};
     // After a long pause (off screen, a suspended machine) the animation goes on from now
     // instead of catching up on every frame it missed.
-    constexpr std::chrono::seconds kMaxCatchUp{1};
+    constexpr std::chrono::milliseconds kMaxCatchUp{1000};
     if (!commandChannel_.IsOpen() || commandChannel_.lightSynced() || !preview_) return kIdle;
     if (!pageOnScreen_ && !RendersOffScreen()) return kIdle;
     const effects::LightRecord light = LightState();
-    const auto now = std::chrono::steady_clock::now();
+    const std::uint32_t now = ticks_.NowMs();
+    // Signed distance on the wrapping tick counter: positive when `at` lies ahead of now.
+    const auto ahead = [&now](std::uint32_t at) { return static_cast<std::int32_t>(at - now); };
     if (!previewLight_ || std::memcmp(&*previewLight_, &light, sizeof light) != 0) {
         preview_->Restart(light);
         previewLight_ = light;
-        nextFrame_ = now;
+        nextFrameMs_ = now;
     }
-    if (now - nextFrame_ > kMaxCatchUp) nextFrame_ = now;
-    while (nextFrame_ <= now) {
+    if (-ahead(nextFrameMs_) > kMaxCatchUp.count()) nextFrameMs_ = now;
+    while (ahead(nextFrameMs_) <= 0) {
         const auto pause = preview_->Frame(light);
         if (!pause) return kIdle;
-        nextFrame_ += std::max(*pause, std::chrono::milliseconds(1));
+        nextFrameMs_ += static_cast<std::uint32_t>(std::max<std::int64_t>(pause->count(), 1));
     }
     const auto leds = preview_->Leds();
     {
         std::lock_guard guard(ledLock_);
         std::copy_n(leds.begin(), std::min(leds.size(), ledColours_.size()), ledColours_.begin());
     }
-    const auto untilNext =
-        std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - std::chrono::steady_clock::now());
-    return std::max(untilNext, kShownPeriod);
+    return std::max(std::chrono::milliseconds(ahead(nextFrameMs_)), kShownPeriod);
 }
 
 void CTarnisUSBDevice::SetPageOnScreen(bool onScreen) {

@@ -33,6 +33,8 @@ namespace korvan::devices {
 struct DeviceContext {
     std::shared_ptr<platform::IHidBackend> backend;
     std::shared_ptr<const platform::IFolders> folders;
+    // The light preview's clock; the system's tick count when not given (tests move their own).
+    std::shared_ptr<const effects::TickSource> ticks;
 };
 
 // Timer ids on the device page.
@@ -170,11 +172,12 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::vector<effects::LedColour> ledColours_;  // guarded by ledLock_
 
     // Light thread only.
-    SteadyTickSource ticks_;
+    SteadyTickSource steadyTicks_;
+    const effects::TickSource& ticks_;
     effects::SeededRandom random_;
     std::unique_ptr<LightPreview> preview_;
     std::optional<effects::LightRecord> previewLight_;
-    std::chrono::steady_clock::time_point nextFrame_;
+    std::uint32_t nextFrameMs_ = 0;  // tick count at which the next preview frame is due
     bool lightStateSet_ = false;
 };
 

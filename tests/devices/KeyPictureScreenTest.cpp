@@ -1,0 +1,48 @@
+// Pictures of the keyboard picture at both DPIs, lit in a few colours with one key selected;
+// they land in <build>/screenshots to be looked at.
+#include <QImage>
+
+#include "../skin/qt/SkinQtTestSupport.h"
+#include "devices/DeviceKeyButton.h"
+#include "devices/LightPicture.h"
+
+namespace korvan::devices {
+namespace {
+
+class KeyPictureScreenTest : public skin::qt::test::RendererTest {};
+
+TEST_F(KeyPictureScreenTest, WritesPicturesOfTheKeyboardAtBothDpis) {
+    const auto data = std::filesystem::path(KORVAN_SOURCE_DIR) / "data" / "skin";
+    skin::CResourceManager::GetInstance().SetResourcePath(data);
+    ASSERT_TRUE(skin::CResourceManager::GetInstance().LoadResourceXml(
+        R"(<Resource><Font id="9" name="Cantarell" size="11"/></Resource>)"));
+    skin::CControlFactory::GetInstance().Register<CLightPictureUI>(
+        std::string(CLightPictureUI::kClassName));
+    skin::qt::test::TestWindow& w = Open(R"(<Window size="900,260">
+      <HorizontalLayout bkcolor="#FF13161C" inset="20,16,20,16">
+        <LightPicture name="SelectPanel" shape="keyboard" cell="36"/>
+      </HorizontalLayout></Window>)",
+                                         900, 260);
+    const effects::LedColour colours[] = {
+        {255, 40, 40, 255},  {255, 190, 0, 255},  {40, 220, 90, 255}, {0, 150, 255, 255},
+        {170, 60, 255, 255}, {255, 255, 255, 90}, {0, 0, 0, 0}};
+    for (int key = 0; key < 126; ++key) {
+        if (auto* light =
+                dynamic_cast<CDeviceKeyButtonUI*>(w.FindControl("light_" + std::to_string(key))))
+            light->SetLed(colours[key % std::size(colours)]);
+    }
+    auto* selected = dynamic_cast<CDeviceKeyButtonUI*>(w.FindControl("key_43"));
+    ASSERT_NE(selected, nullptr);
+    selected->SetSelected(true);
+    Settle();
+    const auto folder = std::filesystem::path(KORVAN_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    for (int dpi : {96, 144}) {
+        const auto file = folder / ("keyboard_picture_" + std::to_string(dpi) + ".png");
+        ASSERT_TRUE(skin::qt::SaveWindowPng(w, dpi, file)) << file;
+        EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 900 * dpi / 96);
+    }
+}
+
+}  // namespace
+}  // namespace korvan::devices
