@@ -6,7 +6,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libjsoncpp-dev
     qt6-base-dev qt6-svg-dev libgl1-mesa-dev
-    xvfb xauth
+    xvfb xauth xdotool x11-utils libx11-dev
     fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-wqy-microhei fonts-cantarell
     librsvg2-bin
     lintian desktop-file-utils appstream g++-mingw-w64-x86-64-posix
