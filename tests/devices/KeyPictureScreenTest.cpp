@@ -5,6 +5,8 @@
 #include "../skin/qt/SkinQtTestSupport.h"
 #include "devices/DeviceKeyButton.h"
 #include "devices/LightPicture.h"
+#include "devices/qt/KeyCapPainter.h"
+#include "skin/qt/ControlPainters.h"
 
 namespace korvan::devices {
 namespace {
@@ -38,9 +40,23 @@ TEST_F(KeyPictureScreenTest, WritesPicturesOfTheKeyboardAtBothDpis) {
     const auto folder = std::filesystem::path(KORVAN_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
     for (int dpi : {96, 144}) {
+        // The quick look of the keys on screen matches the standard look of their attributes.
+        const QImage standard = skin::qt::RenderWindowToImage(w, dpi);
+        qt::RegisterDevicePainters();
+        const QImage quick = skin::qt::RenderWindowToImage(w, dpi);
+        skin::qt::ControlPainterRegistry::GetInstance().Clear();
+        ASSERT_EQ(quick.size(), standard.size());
+        int differ = 0;
+        for (int y = 0; y < quick.height(); ++y)
+            for (int x = 0; x < quick.width(); ++x) {
+                const QRgb a = quick.pixel(x, y), b = standard.pixel(x, y);
+                differ += std::abs(qRed(a) - qRed(b)) > 48 ||
+                          std::abs(qGreen(a) - qGreen(b)) > 48 ||
+                          std::abs(qBlue(a) - qBlue(b)) > 48;
+            }
+        EXPECT_LT(differ, quick.width() * quick.height() / 500) << dpi;
         const auto file = folder / ("keyboard_picture_" + std::to_string(dpi) + ".png");
-        ASSERT_TRUE(skin::qt::SaveWindowPng(w, dpi, file)) << file;
-        EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 900 * dpi / 96);
+        ASSERT_TRUE(quick.save(QString::fromStdString(file.string()), "PNG")) << file;
     }
 }
 

@@ -158,7 +158,7 @@ std::optional<Color> CustomColor(const CControlUI& control, std::string_view nam
     return ParseColor(*text);
 }
 
-QFont SkinFont(const CControlUI& control, int fontId, int dpi) {
+const FontInfo* SkinFontInfo(const CControlUI& control, int fontId) {
     const FontInfo* info = nullptr;
     if (const CPaintManagerUI* pm = control.GetManager()) {
         info = fontId >= 0 ? pm->GetFont(fontId) : nullptr;
@@ -168,6 +168,10 @@ QFont SkinFont(const CControlUI& control, int fontId, int dpi) {
         info = fontId >= 0 ? shared.Get(fontId) : nullptr;
         if (info == nullptr) info = shared.Default();
     }
+    return info;
+}
+
+QFont ToQFont(const FontInfo* info, int dpi) {
     QFont font;
     int size = info != nullptr ? info->size : 12;
     font.setPixelSize(std::max(1, Scale(std::abs(size), dpi)));
@@ -178,6 +182,10 @@ QFont SkinFont(const CControlUI& control, int fontId, int dpi) {
         font.setUnderline(info->underline);
     }
     return font;
+}
+
+QFont SkinFont(const CControlUI& control, int fontId, int dpi) {
+    return ToQFont(SkinFontInfo(control, fontId), dpi);
 }
 
 void DrawSkinText(QPainter& painter, const QRect& bounds, const std::string& text,
@@ -277,6 +285,11 @@ CControlUI* OpaqueCover(CControlUI& root, const QRect& clip, int dpi) {
 }
 
 }  // namespace
+
+void SkinPainter::PaintText(QPainter& painter, const CLabelUI& label, Color color,
+                            const PaintState& state) {
+    PaintLabelText(painter, label, color, label.GetText(), state);
+}
 
 void SkinPainter::PaintWindow(QPainter& painter, CControlUI& root, const PaintState& state,
                               const QRect& area, const QRect& clip) {
@@ -420,7 +433,7 @@ void SkinPainter::PaintLabelText(QPainter& painter, const CLabelUI& label, Color
     bounds.setLeft(bounds.left() + indent);
     const unsigned style = label.GetTextStyle();
     if (style & align::kSingleLine) {
-        texts_.Draw(painter, bounds, text, SkinFont(label, label.GetFont(), state.dpi),
+        texts_.Draw(painter, bounds, text, SkinFontInfo(label, label.GetFont()), state.dpi,
                     ToQColor(color), style);
         return;
     }

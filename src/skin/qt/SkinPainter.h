@@ -24,6 +24,7 @@
 class QPainter;
 
 namespace korvan::skin {
+struct FontInfo;
 class CPaintManagerUI;
 class CLabelUI;
 }  // namespace korvan::skin
@@ -50,6 +51,9 @@ QColor ToQColor(Color argb);
 std::optional<Color> CustomColor(const CControlUI& control, std::string_view name);
 // The font of an id for the control's window at `dpi` (-1: the default font).
 QFont SkinFont(const CControlUI& control, int fontId, int dpi);
+// The same font's description (null when the window and the skin have none), and its QFont.
+const FontInfo* SkinFontInfo(const CControlUI& control, int fontId);
+QFont ToQFont(const FontInfo* info, int dpi);
 // Draws text with the skin's alignment flags (align::...), clipped to `bounds`.
 void DrawSkinText(QPainter& painter, const QRect& bounds, const std::string& text,
                   const QFont& font, QColor color, unsigned style);
@@ -75,6 +79,8 @@ class SkinPainter {
     void PaintListRow(QPainter& painter, CControlUI& row, const ListInfo& info, const QRect& bounds,
                       bool hot, bool selected, const PaintState& state);
     bool DrawImage(QPainter& painter, const QRect& bounds, std::string_view description, int dpi);
+    // A label's text in its colour, font, padding and alignment (for custom looks).
+    void PaintText(QPainter& painter, const CLabelUI& label, Color color, const PaintState& state);
     ImageCache& Images() { return images_; }
 
   private:

@@ -12,20 +12,28 @@
 
 class QPainter;
 
+namespace korvan::skin {
+struct FontInfo;
+}
+
 namespace korvan::skin::qt {
 
 class TextCache {
   public:
-    // Draws `text` on one line in `bounds` with the skin's alignment flags (align::...),
-    // elided at the end when they ask for it.
-    void Draw(QPainter& painter, const QRect& bounds, const std::string& text, const QFont& font,
-              QColor color, unsigned style);
+    // Draws `text` on one line in `bounds` in the skin font `font` (null: the default) at
+    // `dpi`, with the skin's alignment flags (align::...), elided at the end when they ask.
+    void Draw(QPainter& painter, const QRect& bounds, const std::string& text, const FontInfo* font,
+              int dpi, QColor color, unsigned style);
 
   private:
-    // Text, font family, pixel size, weight, italic and underline, width, elide flag.
-    using Key = std::tuple<std::string, QString, int, int, bool, bool, int, unsigned>;
+    // Text, face, size, bold, italic, underline, DPI, width (when eliding).
+    using Key = std::tuple<std::string, std::string, int, bool, bool, bool, int, int>;
+    struct Laid {
+        QFont font;
+        QStaticText text;
+    };
     static constexpr std::size_t kLimit = 1024;
-    std::map<Key, QStaticText> texts_;
+    std::map<Key, Laid> texts_;
 };
 
 }  // namespace korvan::skin::qt
