@@ -139,6 +139,7 @@ devices::ILinkedDevice* DeviceHost::CreateDevice(const catalog::ProductFacts& fa
     added->SetTimerSink(
         [this](CDeviceOptionUI& t, devices::TabTimer timer) { OnTabTimer(t, timer); });
     device->Setup(facts.deviceIndex, identity);
+    device->SetPageOnScreen(windowOnScreen_);
     devices_[facts.product] = device;
     return device;
 }
@@ -160,6 +161,7 @@ void DeviceHost::SetLightControlAll(bool on) {
 }
 
 void DeviceHost::SetWindowOnScreen(bool onScreen) {
+    windowOnScreen_ = onScreen;
     for (devices::CTarnisUSBDevice* device : AllDevices()) {
         if (device->PageOnScreen() == onScreen) continue;
         device->SetPageOnScreen(onScreen);

@@ -93,6 +93,7 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     std::map<catalog::Product, devices::CTarnisUSBDevice*> devices_;  // owned by the page tree
     skin::WindowHandle window_ = 0;
     std::unique_ptr<devicelink::DeviceCapture> capture_;
+    bool windowOnScreen_ = true;  // handed to device objects made later (the headset)
 };
 
 }  // namespace korvan::app

@@ -109,6 +109,8 @@ void CMainWnd::OnWindowInit() {
     // Placed before it is first shown, so it never appears at its creation size in a corner.
     PlaceWindow();
     ShowWindow(!(services_.startHidden && TrayAvailable()));
+    // Started hidden in the tray, the window never changed state: tell the previews.
+    if (devices_) devices_->SetWindowOnScreen(IsVisible());
     SetTimer(kPlaceTimer, 100);
     initialised_ = true;
 }
