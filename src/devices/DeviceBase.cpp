@@ -177,6 +177,20 @@ void CTarnisUSBDevice::DoEvent(skin::TEventUI& event) {
     CHorizontalLayoutUI::DoEvent(event);
 }
 
+void CTarnisUSBDevice::SetVisible(bool visible) {
+    CHorizontalLayoutUI::SetVisible(visible);
+    FollowVisibility();
+}
+
+void CTarnisUSBDevice::SetInternVisible(bool visible) {
+    CHorizontalLayoutUI::SetInternVisible(visible);
+    FollowVisibility();
+}
+
+void CTarnisUSBDevice::FollowVisibility() {
+    if (pageShown_.exchange(IsVisible()) != IsVisible()) lightLoop_.Wake();
+}
+
 void CTarnisUSBDevice::OnEventCode(int code) {
     const bool keyboardOrMouse = facts_.receiverKind.has_value();
     if (code == kEventSettingsChanged ||
@@ -318,7 +332,7 @@ std::chrono::milliseconds CTarnisUSBDevice::LightPass() {
     // instead of catching up on every frame it missed.
     constexpr std::chrono::milliseconds kMaxCatchUp{1000};
     if (!commandChannel_.IsOpen() || commandChannel_.lightSynced() || !preview_) return kIdle;
-    if (!pageOnScreen_ && !RendersOffScreen()) return kIdle;
+    if (!(pageOnScreen_ && pageShown_) && !RendersOffScreen()) return kIdle;
     const effects::LightRecord light = LightState();
     const std::uint32_t now = ticks_.NowMs();
     // Signed distance on the wrapping tick counter: positive when `at` lies ahead of now.

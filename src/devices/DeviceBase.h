@@ -69,6 +69,9 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     // Only notifications from this page's own controls reach the page's handlers.
     void Notify(skin::TNotifyUI& msg) override;
     void DoEvent(skin::TEventUI& event) override;
+    // A page that is not the one shown (another device's tab is selected) computes no preview.
+    void SetVisible(bool visible = true) override;
+    void SetInternVisible(bool visible = true) override;
     void SetManager(skin::CPaintManagerUI* manager, skin::CControlUI* parent,
                     bool init = true) override;
 
@@ -144,6 +147,7 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
 
   private:
     EventListener& ListenerOf(Route route);
+    void FollowVisibility();
 
     const catalog::ProductFacts& facts_;
     DeviceContext context_;
@@ -160,6 +164,7 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     bool windowActive_ = true;
     bool windowHidden_ = false;
     std::atomic<bool> pageOnScreen_{true};
+    std::atomic<bool> pageShown_{true};  // the page itself is visible in the window
 
     std::vector<CDeviceKeyButtonUI*> keyButtons_;
     std::vector<CDeviceKeyButtonUI*> lightButtons_;

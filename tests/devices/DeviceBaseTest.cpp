@@ -236,6 +236,12 @@ TEST_F(DeviceBaseTest, ThePreviewComputesTheFramesDueSinceTheLastPaint) {
     // Back on screen the animation goes on from now: one frame, not a minute of them.
     EXPECT_EQ(mouse.Pass(), 50ms);
     EXPECT_EQ(mouse.GetLedColour(0), frames(1));
+
+    // Another device's page is shown: this one rests too.
+    mouse.SetVisible(false);
+    EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));
+    mouse.SetVisible(true);
+    EXPECT_EQ(mouse.Pass(), 50ms);
 }
 
 TEST(DeviceRegistry, BuildsEachProductsClassByItsElementName) {
