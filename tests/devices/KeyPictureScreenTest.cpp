@@ -60,5 +60,27 @@ TEST_F(KeyPictureScreenTest, WritesPicturesOfTheKeyboardAtBothDpis) {
     }
 }
 
+// A mouse's ring of LEDs, some unlit: the quick look keeps every outline.
+TEST_F(KeyPictureScreenTest, TheQuickLookOfALedRingMatchesTheStandardLook) {
+    skin::CControlFactory::GetInstance().Register<CLightPictureUI>(
+        std::string(CLightPictureUI::kClassName));
+    skin::qt::test::TestWindow& w = Open(R"(<Window size="200,200">
+      <HorizontalLayout bkcolor="#FF13161C" inset="10,10,10,10">
+        <LightPicture name="SelectPanel" shape="ring" leds="8" cell="22"/>
+      </HorizontalLayout></Window>)",
+                                         200, 200);
+    for (int led = 0; led < 8; led += 2) {
+        if (auto* light =
+                dynamic_cast<CDeviceKeyButtonUI*>(w.FindControl("light_" + std::to_string(led))))
+            light->SetLed({0, 200, 120, 255});
+    }
+    Settle();
+    const QImage standard = skin::qt::RenderWindowToImage(w, 96);
+    qt::RegisterDevicePainters();
+    const QImage quick = skin::qt::RenderWindowToImage(w, 96);
+    skin::qt::ControlPainterRegistry::GetInstance().Clear();
+    EXPECT_EQ(quick, standard);
+}
+
 }  // namespace
 }  // namespace korvan::devices

@@ -40,9 +40,11 @@ bool CKeyCapPainter::Paint(QPainter& painter, skin::CControlUI& control,
     if (!button->IsMouseEnabled()) return PaintLight(painter, control, state);
     // A key at rest shows only its name; hover, press, focus and selection take the standard
     // look with its outline.
+    const skin::Colors& colors = control.GetColors();
     if (button->IsSelected() || state.hot == &control || state.pushed == &control ||
-        control.IsFocused() || !control.IsEnabled() || (control.GetBkColor() >> 24) != 0) {
-        return false;
+        control.IsFocused() || !control.IsEnabled() || (control.GetBkColor() >> 24) != 0 ||
+        (colors.borderSize > 0 && (colors.border >> 24) != 0)) {
+        return false;  // e.g. an unlit LED of a ring still shows its outline
     }
     skin.PaintText(painter, *button, control.GetColors().text, state);
     return true;
