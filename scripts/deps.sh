@@ -7,7 +7,7 @@ packages=(
     libjsoncpp-dev
     libpulse-dev libasound2-dev libfftw3-dev pulseaudio pulseaudio-utils
     qt6-base-dev qt6-svg-dev libgl1-mesa-dev
-    xvfb xauth
+    xvfb xauth xdotool x11-utils libx11-dev
     fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-wqy-microhei fonts-cantarell
     librsvg2-bin
     lintian desktop-file-utils appstream g++-mingw-w64-x86-64-posix

@@ -6,7 +6,6 @@
 namespace korvan::app {
 namespace {
 
-constexpr std::uint32_t kRefreshPeriodMs = 50;
 constexpr std::uint32_t kPowerPeriodMs = 5000;
 
 // Builds a layout whose root must be of class T; null (with a debugger line) otherwise.
@@ -126,6 +125,7 @@ devices::ILinkedDevice* DeviceHost::CreateDevice(const catalog::ProductFacts& fa
     added->SetTimerSink(
         [this](CDeviceOptionUI& t, devices::TabTimer timer) { OnTabTimer(t, timer); });
     device->Setup(facts.deviceIndex, identity);
+    device->SetPageOnScreen(windowOnScreen_);
     devices_[facts.product] = device;
     return device;
 }
@@ -144,6 +144,16 @@ std::vector<devices::CTarnisUSBDevice*> DeviceHost::AllDevices() const {
 
 void DeviceHost::SetLightControlAll(bool on) {
     for (devices::CTarnisUSBDevice* device : AllDevices()) device->SetSoftwareLightControl(on);
+}
+
+void DeviceHost::SetWindowOnScreen(bool onScreen) {
+    windowOnScreen_ = onScreen;
+    for (devices::CTarnisUSBDevice* device : AllDevices()) {
+        if (device->PageOnScreen() == onScreen) continue;
+        device->SetPageOnScreen(onScreen);
+        if (onScreen && device->CommandChannel().IsOpen())
+            StartTimer(*device, devices::TabTimer::Refresh, devices::kRefreshFirstMs);
+    }
 }
 
 void DeviceHost::SetWindowActiveAll(bool active) {
@@ -240,9 +250,11 @@ void DeviceHost::OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer) {
             if (loaded_) loaded_(*device);
             break;
         case devices::TabTimer::Refresh:
-            if (!open) break;
+            // Off screen the timer stops (unless the device streams what it renders);
+            // SetWindowOnScreen starts it again.
+            if (!open || (!device->PageOnScreen() && !device->RendersOffScreen())) break;
             device->RenderLights();
-            tab.StartTimer(timer, kRefreshPeriodMs);
+            tab.StartTimer(timer, devices::kRefreshPeriodMs);
             break;
         case devices::TabTimer::Power:
             if (!open || !device->HasBatteryView()) break;

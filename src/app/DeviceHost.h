@@ -52,6 +52,8 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     // The application's lighting control and the window's activation, handed to every device.
     void SetLightControlAll(bool on);
     void SetWindowActiveAll(bool active);
+    // The main window went off screen (hidden or minimised) or came back: previews pause.
+    void SetWindowOnScreen(bool onScreen);
 
     // Told after a device has read its settings (its light state may have changed).
     void SetLoadedHook(std::function<void(devices::CTarnisUSBDevice&)> hook) {
@@ -107,6 +109,7 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     std::unique_ptr<devicelink::DeviceCapture> capture_;
     std::function<void(devices::CTarnisUSBDevice&)> loaded_;
     std::function<void()> closeSettingsWindow_;
+    bool windowOnScreen_ = true;  // handed to device objects made later (the headset)
 };
 
 }  // namespace korvan::app

@@ -120,6 +120,8 @@ void CMainWnd::OnWindowInit() {
     // Placed before it is first shown, so it never appears at its creation size in a corner.
     PlaceWindow();
     ShowWindow(!(services_.startHidden && TrayAvailable()));
+    // Started hidden in the tray, the window never changed state: tell the previews.
+    if (devices_) devices_->SetWindowOnScreen(IsVisible());
     sync_.StartThread();
     SetTimer(kPlaceTimer, 100);
     initialised_ = true;
@@ -174,6 +176,12 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         if (const skin::MenuCmd* cmd = skin::MenuCmdFrom(wParam)) OnMenuCommand(*cmd);
     } else if (uMsg == skin::msg::kTimer) {
         OnTimer(static_cast<UINT>(wParam));
+    } else if (uMsg == skin::msg::kShowWindow || uMsg == skin::msg::kSize) {
+        // Off screen nothing is painted: the device previews pause until the window is back.
+        if (devices_)
+            devices_->SetWindowOnScreen(IsVisible() &&
+                                        GetShowState() != skin::ShowState::Minimized);
+        handled = false;
     } else if (uMsg == skin::msg::kActivate) {
         windowActive_ = wParam != 0;
         if (devices_) devices_->SetWindowActiveAll(windowActive_);

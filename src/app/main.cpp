@@ -13,6 +13,7 @@
 #include "app/MainWnd.h"
 #include "app/qt/QtFontRegistry.h"
 #include "app/qt/TerminationWatch.h"
+#include "devices/qt/KeyCapPainter.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "platform/hid/CompositeHidBackend.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     backend.SetIconProvider(
         [icon](int id) { return id == app::CMainWnd::kIconResource ? icon : QIcon(); });
     skin::SetWindowBackend(&backend);
+    devices::qt::RegisterDevicePainters();
 
     app::QtFontRegistry fonts;
     skin::qt::QtFileDialog fileDialog;

@@ -27,6 +27,7 @@ inline constexpr std::uint32_t kLinkRecheckMs = 3000;
 inline constexpr std::uint32_t kLinkPollMs = 50;
 inline constexpr int kLinkPollTries = 26;
 inline constexpr std::uint32_t kRefreshFirstMs = 5;
+inline constexpr std::uint32_t kRefreshPeriodMs = 50;
 inline constexpr std::uint32_t kPowerFirstMs = 50;
 
 // What the monitor needs of a device object.

@@ -87,6 +87,7 @@ CTarnisUSBDevice::CTarnisUSBDevice(catalog::Product product, DeviceContext conte
                         ListenerEndLine(product), [this](int code) { OnEventCode(code); }),
       lightLoop_(LightEndLine(product)),
       ledColours_(static_cast<std::size_t>(facts_.lightButtons)),
+      ticks_(context_.ticks ? *context_.ticks : steadyTicks_),
       random_(static_cast<std::uint64_t>(ticks_.NowMs())),
       preview_(MakeLightPreview(product, ledColours_.size(), ticks_, random_)) {
     profile_ = profile ? std::move(profile) : std::make_unique<storage::CBasicProfiledata>();
@@ -177,6 +178,20 @@ void CTarnisUSBDevice::DoEvent(skin::TEventUI& event) {
         return;
     }
     CHorizontalLayoutUI::DoEvent(event);
+}
+
+void CTarnisUSBDevice::SetVisible(bool visible) {
+    CHorizontalLayoutUI::SetVisible(visible);
+    FollowVisibility();
+}
+
+void CTarnisUSBDevice::SetInternVisible(bool visible) {
+    CHorizontalLayoutUI::SetInternVisible(visible);
+    FollowVisibility();
+}
+
+void CTarnisUSBDevice::FollowVisibility() {
+    if (pageShown_.exchange(IsVisible()) != IsVisible()) lightLoop_.Wake();
 }
 
 void CTarnisUSBDevice::OnEventCode(int code) {
@@ -386,18 +401,40 @@ std::filesystem::path CTarnisUSBDevice::LightLibraryFile() const {
 std::chrono::milliseconds CTarnisUSBDevice::LightPass() {
     // Nothing due: sleep until a new light state, an open channel or a stop wakes the loop.
     constexpr std::chrono::milliseconds kIdle = std::chrono::hours(1);
+    // The page shows a frame per refresh period: frames due in between are computed together,
+    // so the effects keep their pace while the thread wakes no more often than the page paints.
+    constexpr std::chrono::milliseconds kShownPeriod{kRefreshPeriodMs};
+    // After a long pause (off screen, a suspended machine) the animation goes on from now
+    // instead of catching up on every frame it missed.
+    constexpr std::chrono::milliseconds kMaxCatchUp{1000};
     if (!commandChannel_.IsOpen() || commandChannel_.lightSynced() || !preview_) return kIdle;
+    if (!FramesWanted()) return kIdle;
     const effects::LightRecord light = LightState();
+    const std::uint32_t now = ticks_.NowMs();
+    // Signed distance on the wrapping tick counter: positive when `at` lies ahead of now.
+    const auto ahead = [&now](std::uint32_t at) { return static_cast<std::int32_t>(at - now); };
     if (!previewLight_ || std::memcmp(&*previewLight_, &light, sizeof light) != 0) {
         preview_->Restart(light);
         previewLight_ = light;
+        nextFrameMs_ = now;
     }
-    const auto pause = preview_->Frame(light);
-    if (!pause) return kIdle;
+    if (-ahead(nextFrameMs_) > kMaxCatchUp.count()) nextFrameMs_ = now;
+    while (ahead(nextFrameMs_) <= 0) {
+        const auto pause = preview_->Frame(light);
+        if (!pause) return kIdle;
+        nextFrameMs_ += static_cast<std::uint32_t>(std::max<std::int64_t>(pause->count(), 1));
+    }
     const auto leds = preview_->Leds();
-    std::lock_guard guard(ledLock_);
-    std::copy_n(leds.begin(), std::min(leds.size(), ledColours_.size()), ledColours_.begin());
-    return *pause;
+    {
+        std::lock_guard guard(ledLock_);
+        std::copy_n(leds.begin(), std::min(leds.size(), ledColours_.size()), ledColours_.begin());
+    }
+    return std::max(std::chrono::milliseconds(ahead(nextFrameMs_)), kShownPeriod);
+}
+
+void CTarnisUSBDevice::SetPageOnScreen(bool onScreen) {
+    if (pageOnScreen_.exchange(onScreen) == onScreen) return;
+    lightLoop_.Wake();
 }
 
 void CTarnisUSBDevice::StartLightThread() {

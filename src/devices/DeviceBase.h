@@ -4,6 +4,8 @@
 // owner of its command and listener channels and threads, and the holder of its current light
 // state. The kinds add what they store and send.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,8 @@ namespace korvan::devices {
 struct DeviceContext {
     std::shared_ptr<platform::IHidBackend> backend;
     std::shared_ptr<const platform::IFolders> folders;
+    // The light preview's clock; the system's tick count when not given (tests move their own).
+    std::shared_ptr<const effects::TickSource> ticks;
 };
 
 // Timer ids on the device page.
@@ -70,6 +74,9 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     // Only notifications from this page's own controls reach the page's handlers.
     void Notify(skin::TNotifyUI& msg) override;
     void DoEvent(skin::TEventUI& event) override;
+    // A page that is not the one shown (another device's tab is selected) computes no preview.
+    void SetVisible(bool visible = true) override;
+    void SetInternVisible(bool visible = true) override;
     void SetManager(skin::CPaintManagerUI* manager, skin::CControlUI* parent,
                     bool init = true) override;
 
@@ -104,6 +111,15 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     void SetWindowActive(bool active) { windowActive_ = active; }
     void SetWindowHidden(bool hidden) { windowHidden_ = hidden; }
     bool WindowHidden() const { return windowHidden_; }
+    // Whether the main window is on screen (shown and not minimised). Off screen the preview
+    // computes no frames and the page is not painted.
+    void SetPageOnScreen(bool onScreen);
+    bool PageOnScreen() const { return pageOnScreen_; }
+    // Whether the refresh timer must keep running off screen (a kind that streams the frames
+    // it renders to the device says so); the base only paints.
+    virtual bool RendersOffScreen() const { return false; }
+    // Whether anyone needs the light thread's frames now: the page is seen or the kind streams.
+    bool FramesWanted() const { return (pageOnScreen_ && pageShown_) || RendersOffScreen(); }
 
     // LED colours: red, green, blue and intensity packed from the lowest byte.
     void SetLedColour(int index, std::uint32_t value);
@@ -185,6 +201,7 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
 
   private:
     EventListener& ListenerOf(Route route);
+    void FollowVisibility();
 
     const catalog::ProductFacts& facts_;
     DeviceContext context_;
@@ -205,6 +222,8 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     bool softwareLightControl_ = true;
     bool windowActive_ = true;
     bool windowHidden_ = false;
+    std::atomic<bool> pageOnScreen_{true};
+    std::atomic<bool> pageShown_{true};  // the page itself is visible in the window
 
     std::vector<CDeviceKeyButtonUI*> keyButtons_;
     std::vector<CDeviceKeyButtonUI*> lightButtons_;
@@ -217,10 +236,12 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::vector<effects::LedColour> ledColours_;  // guarded by ledLock_
 
     // Light thread only.
-    SteadyTickSource ticks_;
+    SteadyTickSource steadyTicks_;
+    const effects::TickSource& ticks_;
     effects::SeededRandom random_;
     std::unique_ptr<LightPreview> preview_;
     std::optional<effects::LightRecord> previewLight_;
+    std::uint32_t nextFrameMs_ = 0;  // tick count at which the next preview frame is due
     bool lightStateSet_ = false;
 };
 

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "devices/DeviceKeyButton.h"
-#include "devices/effects/KeyboardTables.h"
+#include "devices/keyboard/KeyboardLayoutGrid.h"
 
 namespace korvan::devices {
 namespace {
@@ -17,6 +17,7 @@ int ToInt(std::string_view text, int fallback) {
 }
 
 constexpr int kGap = 4;
+constexpr int kLegendFont = 9;
 
 }  // namespace
 
@@ -58,31 +59,58 @@ void CLightPictureUI::AddLight(int index, const skin::Rect& pos, int corner) {
     Add(std::move(button));
 }
 
+void CLightPictureUI::BuildKeyboard() {
+    // `cell` is the pitch of an ordinary key; the caps leave a gap where the selection
+    // outline of a key shows against the page, whatever colour the key is lit in.
+    const double pitch = cell_;
+    const auto px = [pitch](double units) { return static_cast<int>(std::lround(units * pitch)); };
+    for (const keyboard::KeyPlace& place : keyboard::KeyboardLayout()) {
+        const skin::Rect cap{px(place.x) + kGap / 2, px(place.y) + kGap / 2,
+                             px(place.x + place.w) - kGap / 2, px(place.y + place.h) - kGap / 2};
+        auto light = std::make_unique<CDeviceKeyButtonUI>();
+        light->SetName("light_" + std::to_string(place.key));
+        light->SetFloat(true);
+        light->SetFloatPos(cap);
+        light->SetMouseEnabled(false);
+        light->SetAttribute("borderround", "7,7");
+        light->SetAttribute("bordercolor", "#FF2A303B");
+        light->SetAttribute("bordersize", "1");
+
+        auto key = std::make_unique<CDeviceKeyButtonUI>();
+        key->SetName("key_" + std::to_string(place.key));
+        key->SetFloat(true);
+        key->SetFloatPos({cap.left - 2, cap.top - 2, cap.right + 2, cap.bottom + 2});
+        key->SetText(std::string(place.legend));
+        key->SetFont(kLegendFont);
+        key->SetTextColor(kKeyTextLight);
+        key->SetAttribute("align", "center");
+        key->SetAttribute("valign", "vcenter");
+        key->SetAttribute("singleline", "true");
+        key->SetAttribute("endellipsis", "true");
+        key->SetAttribute("borderround", "10,10");
+        key->SetAttribute("bordersize", "2");
+        key->SetAttribute("bordercolor", "#00000000");
+        key->SetAttribute("hotbordercolor", "#FF8A93A6");
+        key->SetAttribute("cursor", "hand");
+        light->SetKeyOver(key.get());
+        if (place.optional) {
+            light->SetVisible(false);
+            key->SetVisible(false);
+        }
+        Add(std::move(light));
+        Add(std::move(key));
+    }
+    SetFixedWidth(px(keyboard::kLayoutWidth));
+    SetFixedHeight(px(keyboard::kLayoutHeight));
+}
+
 void CLightPictureUI::Build() {
     built_ = true;
     const int step = cell_ + kGap;
     switch (shape_) {
-        case Shape::Keyboard: {
-            // A key covers the cells the grid gives it; its button spans their bounding box.
-            namespace fx = effects;
-            for (int key = 0; key < fx::kLitKeyCount; ++key) {
-                int left = fx::kGridColumns, top = fx::kGridRows, right = -1, bottom = -1;
-                for (int c = 0; c < fx::kGridColumns; ++c)
-                    for (int r = 0; r < fx::kGridRows; ++r)
-                        if (fx::GridKey(c, r) == key) {
-                            left = std::min(left, c);
-                            right = std::max(right, c);
-                            top = std::min(top, r);
-                            bottom = std::max(bottom, r);
-                        }
-                if (right < 0) continue;
-                AddLight(key,
-                         {left * step, top * step, right * step + cell_, bottom * step + cell_}, 5);
-            }
-            SetFixedWidth(fx::kGridColumns * step - kGap);
-            SetFixedHeight(fx::kGridRows * step - kGap);
+        case Shape::Keyboard:
+            BuildKeyboard();
             break;
-        }
         case Shape::Ring: {
             const int radius = std::max(step * leds_ / 6, step);
             const int size = 2 * radius + cell_;

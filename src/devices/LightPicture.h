@@ -1,8 +1,9 @@
 #pragma once
 // CLightPictureUI ("LightPicture"): the picture of a device's LEDs on its page, one
 // DeviceKeyButton "light_"n per LED, laid out as the device carries them: the keyboard's keys
-// from its layout grid, a mouse's or a pad's LEDs around a ring or along a bar. The layouts
-// name it "SelectPanel" so the device binds its buttons.
+// where they sit on a full-size keyboard (each with a "key_"n button over its light that
+// carries the key's name and takes the clicks), a mouse's or a pad's LEDs around a ring or
+// along a bar. The layouts name it "SelectPanel" so the device binds its buttons.
 #include <string_view>
 
 #include "skin/Containers.h"
@@ -23,6 +24,7 @@ class CLightPictureUI : public skin::CContainerUI {
 
   private:
     void Build();
+    void BuildKeyboard();
     void AddLight(int index, const skin::Rect& pos, int corner);
 
     Shape shape_ = Shape::Bar;

@@ -138,6 +138,13 @@ void CWindowWnd::ShowWindow(bool show, bool /*takeFocus*/) {
 void CWindowWnd::SetShowState(ShowState state) {
     if (hwnd_ == 0 || state == show_) return;
     show_ = state;
+    // As a system tells its windows: minimised (1), maximised (2) or restored (0).
+    if (state != ShowState::Hidden) {
+        const WPARAM kind = state == ShowState::Minimized   ? 1
+                            : state == ShowState::Maximized ? 2
+                                                            : 0;
+        HandleMessage(msg::kSize, kind, PackSize(rect_.Width(), rect_.Height()));
+    }
     NotifyBackend();
 }
 

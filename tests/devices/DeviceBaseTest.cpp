@@ -185,6 +185,65 @@ TEST_F(DeviceBaseTest, TheLightPassPreviewsTheModeWhileTheChannelIsOpen) {
     EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));  // the shared effect drives it meanwhile
 }
 
+// The preview wakes no more often than the page paints (every 50 ms), computes the frames due
+// since its last pass in one go, keeps its pace, and rests while the window is off screen.
+TEST_F(DeviceBaseTest, ThePreviewComputesTheFramesDueSinceTheLastPaint) {
+    struct Previewed : CTarnisUSBDevice {
+        using CTarnisUSBDevice::CTarnisUSBDevice;
+        std::chrono::milliseconds Pass() { return LightPass(); }
+    };
+    auto ticks = std::make_shared<effects::ManualTickSource>(1000);
+    Previewed mouse(catalog::Product::Mouse, DeviceContext{backend, nullptr, ticks});
+    // Spectrum at speed 4: a frame every tick of 1/64 s (15 ms).
+    mouse.SetLightParameters(0x00040401, 0, 0, 0, 0);
+    auto command = std::make_shared<platform::VirtualHidDevice>(
+        platform::InterfaceName(0x320F, 0x50EF, 1, 4), platform::HidAttributes{0x320F, 0x50EF, 1},
+        devicelink::testing::kVendorInterface);
+    backend->Add(command);
+    ASSERT_TRUE(mouse.CommandChannel().wired().Open(command->Path(), true, true, true, false));
+    mouse.CommandChannel().SetOpen(true);
+
+    // The same effect stepped one frame at a time.
+    effects::ManualTickSource referenceTicks(1000);
+    effects::SeededRandom random;
+    const auto reference =
+        MakeLightPreview(catalog::Product::Mouse, mouse.LightCount(), referenceTicks, random);
+    effects::LightRecord light;
+    light.lightMode = 1;
+    light.brightness = 4;
+    light.speed = 4;
+    reference->Restart(light);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) reference->Frame(light);
+        const auto c = reference->Leds()[0];
+        return c.red | std::uint32_t{c.green} << 8 | std::uint32_t{c.blue} << 16 |
+               std::uint32_t{c.alpha} << 24;
+    };
+
+    EXPECT_EQ(mouse.Pass(), 50ms);  // the next frame is due in 15 ms, the next paint in 50
+    EXPECT_EQ(mouse.GetLedColour(0), frames(1));
+    ticks->Advance(50);
+    EXPECT_EQ(mouse.Pass(), 50ms);  // frames due at 15, 30 and 45 ms; the next at 60
+    EXPECT_EQ(mouse.GetLedColour(0), frames(3));
+    ticks->Advance(10);
+    EXPECT_EQ(mouse.Pass(), 50ms);
+    EXPECT_EQ(mouse.GetLedColour(0), frames(1));
+
+    mouse.SetPageOnScreen(false);
+    EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));
+    ticks->Advance(60000);
+    mouse.SetPageOnScreen(true);
+    // Back on screen the animation goes on from now: one frame, not a minute of them.
+    EXPECT_EQ(mouse.Pass(), 50ms);
+    EXPECT_EQ(mouse.GetLedColour(0), frames(1));
+
+    // Another device's page is shown: this one rests too.
+    mouse.SetVisible(false);
+    EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));
+    mouse.SetVisible(true);
+    EXPECT_EQ(mouse.Pass(), 50ms);
+}
+
 TEST(DeviceRegistry, BuildsEachProductsClassByItsElementName) {
     DeviceRegistry registry(
         DeviceContext{std::make_shared<platform::VirtualHidBackend>(), nullptr});

@@ -323,7 +323,13 @@ int CTarnisKeyboardDevice::LoadProfile() {
 
 // ---- lighting ----
 
+bool CTarnisKeyboardDevice::RendersOffScreen() const {
+    const int mode = lightMode_.load();
+    return mode == kStreamedModeA || mode == kStreamedModeB;
+}
+
 void CTarnisKeyboardDevice::PushLight() {
+    lightMode_ = lightInfo_.selectItem;
     SetLightFromRecord(lightInfo_);
     driver_.SetLight(ToEffects(lightInfo_), ToEffects(audio_));
 }
@@ -398,6 +404,8 @@ void CTarnisKeyboardDevice::RefreshLightPanel() {
 std::chrono::milliseconds CTarnisKeyboardDevice::LightPass() {
     devicelink::DeviceChannel& channel = CommandChannel();
     if (!channel.IsOpen() || channel.lightSynced()) return 100ms;
+    // Nobody looks and nothing streams: sleep until the page comes back or the mode changes.
+    if (!FramesWanted()) return std::chrono::hours(1);
     const std::chrono::milliseconds pause = driver_.Pass();
     const keyboard::KeyboardLightDriver::Colours colours = driver_.CurrentColours();
     std::lock_guard guard(LedLock());

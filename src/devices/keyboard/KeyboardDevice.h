@@ -99,6 +99,8 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
   protected:
     void BindPageControls() override;
     std::chrono::milliseconds LightPass() override;
+    // The host-driven modes stream every frame to the keyboard, seen or not.
+    bool RendersOffScreen() const override;
     void OnEventCode(int code) override;
 
   private:
@@ -133,6 +135,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     std::atomic<int> slot_{0};
 
     storage::LightRecord lightInfo_{};
+    std::atomic<int> lightMode_{0};  // lightInfo_.selectItem for the light thread
     storage::LightRecord lastLight_{};      // the light fields of the last block read
     storage::LightRecord previousLight_{};  // and the read before
     storage::AudioLightRecord audio_{};

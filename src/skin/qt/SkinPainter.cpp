@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "skin/AttributeValues.h"
 #include "skin/BusyIndicator.h"
@@ -124,12 +125,28 @@ QPainterPath RoundedPath(const QRectF& r, Size round, int dpi) {
     return path;
 }
 
+// True when `part` reaches into a rounded corner of `outline`: only then does a rounded clip
+// change any pixel, and a path clip sends every fill through the slow span path.
+bool ReachesCorner(const QRect& outline, Size round, int dpi, const QRect& part) {
+    const int x = Scale(round.cx, dpi) / 2 + 1;
+    const int y = Scale(round.cy, dpi) / 2 + 1;
+    return !outline.adjusted(x, 0, -x, 0).contains(part) &&
+           !outline.adjusted(0, y, 0, -y).contains(part);
+}
+
 bool IsRound(const CControlUI& control) {
     const Size& round = control.GetColors().borderRound;
     return round.cx > 0 && round.cy > 0;
 }
 
 }  // namespace
+
+SkinPainter::ClipScope::ClipScope(std::optional<QRect>& slot, std::optional<QRect> clip)
+    : slot_(slot), outer_(std::exchange(slot, clip)) {}
+
+SkinPainter::ClipScope::~ClipScope() {
+    slot_ = outer_;
+}
 
 QColor ToQColor(Color argb) {
     return QColor::fromRgba(argb);
@@ -141,7 +158,7 @@ std::optional<Color> CustomColor(const CControlUI& control, std::string_view nam
     return ParseColor(*text);
 }
 
-QFont SkinFont(const CControlUI& control, int fontId, int dpi) {
+const FontInfo* SkinFontInfo(const CControlUI& control, int fontId) {
     const FontInfo* info = nullptr;
     if (const CPaintManagerUI* pm = control.GetManager()) {
         info = fontId >= 0 ? pm->GetFont(fontId) : nullptr;
@@ -151,6 +168,10 @@ QFont SkinFont(const CControlUI& control, int fontId, int dpi) {
         info = fontId >= 0 ? shared.Get(fontId) : nullptr;
         if (info == nullptr) info = shared.Default();
     }
+    return info;
+}
+
+QFont ToQFont(const FontInfo* info, int dpi) {
     QFont font;
     int size = info != nullptr ? info->size : 12;
     font.setPixelSize(std::max(1, Scale(std::abs(size), dpi)));
@@ -161,6 +182,10 @@ QFont SkinFont(const CControlUI& control, int fontId, int dpi) {
         font.setUnderline(info->underline);
     }
     return font;
+}
+
+QFont SkinFont(const CControlUI& control, int fontId, int dpi) {
+    return ToQFont(SkinFontInfo(control, fontId), dpi);
 }
 
 void DrawSkinText(QPainter& painter, const QRect& bounds, const std::string& text,
@@ -222,16 +247,75 @@ bool SkinPainter::DrawImage(QPainter& painter, const QRect& bounds, std::string_
     return DrawSkinImage(painter, images_, bounds, description, dpi);
 }
 
+namespace {
+
+// The deepest plain container that hides everything behind it in `clip`: painting can start
+// there. Only the standard layouts qualify (no state colours, no pictures of their own),
+// opaque, with the clip inside every enclosing container's inner area and away from rounded
+// corners.
+CControlUI* OpaqueCover(CControlUI& root, const QRect& clip, int dpi) {
+    CControlUI* cover = nullptr;
+    CControlUI* node = &root;
+    for (;;) {
+        auto* box = dynamic_cast<CContainerUI*>(node);
+        if (box == nullptr || dynamic_cast<CComboUI*>(node) != nullptr ||
+            dynamic_cast<CListBaseUI*>(node) != nullptr ||
+            !ToQRect(InnerRect(*node, dpi)).contains(clip)) {
+            return cover;
+        }
+        // The topmost child over the clip decides: painted last, it is what shows.
+        CControlUI* top = nullptr;
+        for (int i = box->GetCount() - 1; i >= 0 && top == nullptr; --i) {
+            CControlUI* child = box->GetItemAt(i);
+            if (child->IsVisible() && ToQRect(child->GetPos()).intersects(clip)) top = child;
+        }
+        if (top == nullptr || !ToQRect(top->GetPos()).contains(clip)) return cover;
+        const std::string_view cls = top->GetClass();
+        const bool plain = cls == "Container" || cls == "VerticalLayout" ||
+                           cls == "HorizontalLayout" || cls == "TabLayout";
+        const Colors& colors = top->GetColors();
+        const bool opaque = plain && (top->GetBkColor() >> 24) == 0xFF &&
+                            (!Visible(colors.bk2) || (colors.bk2 >> 24) == 0xFF) &&
+                            top->GetBkImage().empty() &&
+                            (!IsRound(*top) ||
+                             !ReachesCorner(ToQRect(top->GetPos()), colors.borderRound, dpi, clip));
+        if (opaque) cover = top;
+        node = top;
+    }
+}
+
+}  // namespace
+
+void SkinPainter::PaintText(QPainter& painter, const CLabelUI& label, Color color,
+                            const PaintState& state) {
+    PaintLabelText(painter, label, color, label.GetText(), state);
+}
+
 void SkinPainter::PaintWindow(QPainter& painter, CControlUI& root, const PaintState& state,
                               const QRect& area, const QRect& clip) {
     bool round = state.windowCorner.cx > 0 && state.windowCorner.cy > 0;
+    const QRect base = area.intersected(clip);
+    if (CControlUI* cover = OpaqueCover(root, base, state.dpi)) {
+        // Nothing behind it shows: neither the window base nor the controls it covers.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setClipRect(base, Qt::IntersectClip);
+        PaintControl(painter, *cover, state, base);
+        painter.restore();
+        return;
+    }
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, round ? QColor(Qt::transparent) : QColor(Qt::black));
+    painter.fillRect(base, round ? QColor(Qt::transparent) : QColor(Qt::black));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (round) {
+    // The rounded outline only matters where the damage reaches a corner; elsewhere a path
+    // clip would only slow every fill down.
+    if (round && ReachesCorner(area, state.windowCorner, state.dpi, base)) {
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setClipPath(RoundedPath(QRectF(area), state.windowCorner, state.dpi));
+        painter.setClipPath(RoundedPath(QRectF(area), state.windowCorner, state.dpi),
+                            Qt::IntersectClip);
     }
     PaintTree(painter, root, state, clip);
     painter.restore();
@@ -252,13 +336,15 @@ void SkinPainter::PaintControl(QPainter& painter, CControlUI& control, const Pai
     if (!control.IsVisible()) return;
     QRect rect = ToQRect(control.GetPos());
     if (rect.isEmpty() || !rect.intersects(clip)) return;
+    const ClipScope scope(clip_, clip);
     if (!PaintCustom(painter, control, state)) PaintBody(painter, control, state);
     auto* box = dynamic_cast<CContainerUI*>(&control);
     if (box == nullptr || dynamic_cast<CComboUI*>(&control) != nullptr) return;
     QRect inner = ToQRect(InnerRect(control, state.dpi)).intersected(clip);
     if (inner.isEmpty()) return;
     painter.save();
-    if (IsRound(control)) {
+    if (IsRound(control) &&
+        ReachesCorner(rect, control.GetColors().borderRound, state.dpi, inner)) {
         painter.setClipPath(RoundedPath(QRectF(rect), control.GetColors().borderRound, state.dpi),
                             Qt::IntersectClip);
     }
@@ -286,11 +372,17 @@ void SkinPainter::PaintBackground(QPainter& painter, const CControlUI& control, 
         gradient.setColorAt(1, ToQColor(bk2));
         brush = QBrush(gradient);
     }
+    const QRect visible =
+        ToQRect(control.GetPos()).intersected(clip_.value_or(QRect(rect.toRect())));
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(brush);
-    if (IsRound(control)) {
+    if (IsRound(control) && ReachesCorner(ToQRect(control.GetPos()),
+                                          control.GetColors().borderRound, state.dpi, visible)) {
         painter.drawPath(RoundedPath(rect, control.GetColors().borderRound, state.dpi));
+    } else if (IsRound(control)) {
+        // Away from the corners a rounded fill is a plain one, and far cheaper.
+        painter.fillRect(visible, brush);
     } else {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.drawRect(rect);
@@ -308,6 +400,12 @@ void SkinPainter::PaintBorder(QPainter& painter, const CControlUI& control,
     color = StatusColor(control, v, ColorPart::Border, color);
     if (!Visible(color)) return;
     double width = std::max(1, Scale(colors.borderSize, state.dpi));
+    const QRect outline = ToQRect(control.GetPos());
+    const int edge = static_cast<int>(std::ceil(width)) + 1;
+    if (clip_ && outline.adjusted(edge, edge, -edge, -edge).contains(*clip_) &&
+        (!IsRound(control) || !ReachesCorner(outline, colors.borderRound, state.dpi, *clip_))) {
+        return;  // the damage lies inside: no part of the outline shows
+    }
     if (IsRound(control)) {
         const Size& round = colors.borderRound;
         QSizeF radius(Scale(round.cx, state.dpi) / 2.0, Scale(round.cy, state.dpi) / 2.0);
@@ -333,8 +431,14 @@ void SkinPainter::PaintLabelText(QPainter& painter, const CLabelUI& label, Color
                                  const std::string& text, const PaintState& state, int indent) {
     QRect bounds = Deflate(ToQRect(label.GetPos()), label.GetTextPadding(), state.dpi);
     bounds.setLeft(bounds.left() + indent);
+    const unsigned style = label.GetTextStyle();
+    if (style & align::kSingleLine) {
+        texts_.Draw(painter, bounds, text, SkinFontInfo(label, label.GetFont()), state.dpi,
+                    ToQColor(color), style);
+        return;
+    }
     DrawSkinText(painter, bounds, text, SkinFont(label, label.GetFont(), state.dpi),
-                 ToQColor(color), label.GetTextStyle());
+                 ToQColor(color), style);
 }
 
 void SkinPainter::PaintBody(QPainter& painter, CControlUI& control, const PaintState& state) {
@@ -501,6 +605,8 @@ void SkinPainter::PaintCombo(QPainter& painter, CControlUI& control, const Paint
 void SkinPainter::PaintListRow(QPainter& painter, CControlUI& row, const ListInfo& info,
                                const QRect& bounds, bool hot, bool selected,
                                const PaintState& state) {
+    // A row may be drawn away from its own position (drop-downs, sub-menus).
+    const ClipScope scope(clip_, std::nullopt);
     bool disabled = !row.IsEnabled();
     Color bk = row.GetBkColor();
     if (Visible(info.bkColor)) bk = info.bkColor;

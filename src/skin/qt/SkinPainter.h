@@ -19,10 +19,12 @@
 #include "skin/List.h"
 #include "skin/qt/BorderCache.h"
 #include "skin/qt/SkinImages.h"
+#include "skin/qt/TextCache.h"
 
 class QPainter;
 
 namespace korvan::skin {
+struct FontInfo;
 class CPaintManagerUI;
 class CLabelUI;
 }  // namespace korvan::skin
@@ -49,6 +51,9 @@ QColor ToQColor(Color argb);
 std::optional<Color> CustomColor(const CControlUI& control, std::string_view name);
 // The font of an id for the control's window at `dpi` (-1: the default font).
 QFont SkinFont(const CControlUI& control, int fontId, int dpi);
+// The same font's description (null when the window and the skin have none), and its QFont.
+const FontInfo* SkinFontInfo(const CControlUI& control, int fontId);
+QFont ToQFont(const FontInfo* info, int dpi);
 // Draws text with the skin's alignment flags (align::...), clipped to `bounds`.
 void DrawSkinText(QPainter& painter, const QRect& bounds, const std::string& text,
                   const QFont& font, QColor color, unsigned style);
@@ -74,6 +79,8 @@ class SkinPainter {
     void PaintListRow(QPainter& painter, CControlUI& row, const ListInfo& info, const QRect& bounds,
                       bool hot, bool selected, const PaintState& state);
     bool DrawImage(QPainter& painter, const QRect& bounds, std::string_view description, int dpi);
+    // A label's text in its colour, font, padding and alignment (for custom looks).
+    void PaintText(QPainter& painter, const CLabelUI& label, Color color, const PaintState& state);
     ImageCache& Images() { return images_; }
 
   private:
@@ -94,6 +101,20 @@ class SkinPainter {
 
     ImageCache images_;
     BorderCache borders_;
+    TextCache texts_;
+    // The damaged part of the control being painted, where known.
+    std::optional<QRect> clip_;
+    class ClipScope {
+      public:
+        ClipScope(std::optional<QRect>& slot, std::optional<QRect> clip);
+        ~ClipScope();
+        ClipScope(const ClipScope&) = delete;
+        ClipScope& operator=(const ClipScope&) = delete;
+
+      private:
+        std::optional<QRect>& slot_;
+        std::optional<QRect> outer_;
+    };
     std::vector<std::pair<std::string, ClassPainter>> classPainters_;
 };
 

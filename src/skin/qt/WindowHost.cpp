@@ -12,7 +12,9 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
+#include <vector>
 
+#include "platform/DebugLog.h"
 #include "skin/ColorPalette.h"
 #include "skin/Containers.h"
 #include "skin/Edit.h"
@@ -129,6 +131,8 @@ WindowHost::WindowHost(CWindowWnd& window, IHostServices& services)
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The painter covers every damaged pixel itself (the window base first).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     editor_ = std::make_unique<EditOverlay>(*this);
     focusRing_ = new FocusRing(
         *this, [this] { return pm_ != nullptr ? pm_->GetFocus() : nullptr; },
@@ -413,13 +417,36 @@ void WindowHost::paintEvent(QPaintEvent* event) {
         return;
     }
     EnsureLayout();
-    QRect damaged = event->rect();
-    QRect clip(static_cast<int>(std::floor(damaged.left() * ratio)),
-               static_cast<int>(std::floor(damaged.top() * ratio)),
-               static_cast<int>(std::ceil(damaged.width() * ratio)) + 1,
-               static_cast<int>(std::ceil(damaged.height() * ratio)) + 1);
-    services_.Painter().PaintWindow(painter, *root, MakePaintState(pm_->GetDPI()), area, clip);
+    const PaintState state = MakePaintState(pm_->GetDPI());
+    // Each damaged rectangle is painted under a plain rectangular clip: a clip of many
+    // rectangles sends every fill through the span path, which spreads tall fills over Qt's
+    // thread pool and wakes it on every frame of an animated preview.
+    // The rectangles of one band (same top and bottom) are painted as one: a preview frame
+    // damages a row of keys, and one pass over the tree per row costs far less than one per key.
+    std::vector<QRect> bands;
+    for (const QRect& r : event->region()) {
+        if (!bands.empty() && bands.back().top() == r.top() && bands.back().bottom() == r.bottom())
+            bands.back() = bands.back().united(r);
+        else
+            bands.push_back(r);
+    }
+    for (const QRect& damaged : bands) {
+        QRect clip(static_cast<int>(std::floor(damaged.left() * ratio)),
+                   static_cast<int>(std::floor(damaged.top() * ratio)),
+                   static_cast<int>(std::ceil(damaged.width() * ratio)) + 1,
+                   static_cast<int>(std::ceil(damaged.height() * ratio)) + 1);
+        clip = clip.intersected(area);
+        if (clip.isEmpty()) continue;
+        painter.save();
+        painter.setClipRect(clip);
+        services_.Painter().PaintWindow(painter, *root, state, area, clip);
+        painter.restore();
+    }
     focusRing_->Paint(painter, pm_->GetDPI());
+    if (!painted_) {
+        painted_ = true;
+        platform::DebugOutput("skin renderer: first frame of '" + window_->GetTitle() + "'");
+    }
 }
 
 // ---- input ----

@@ -141,7 +141,8 @@ class WindowHost final : public QWidget, public IControlObserver {
     bool relayouting_ = false;
     bool syncPending_ = false;
     bool applying_ = false;
-    int screenDpi_ = 0;  // of the screen the window is on, once shown
+    bool painted_ = false;  // the first frame is reported once
+    int screenDpi_ = 0;     // of the screen the window is on, once shown
 };
 
 }  // namespace korvan::skin::qt

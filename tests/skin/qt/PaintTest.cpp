@@ -96,6 +96,71 @@ struct FillPainter : IControlPainter {
     QRgb color;
 };
 
+// A window like the program's: a picture behind everything, a rounded opaque card with
+// rounded, bordered buttons on it, and a translucent panel over part of the card.
+constexpr const char* kLayered = R"(<Window size="240,160">
+  <VerticalLayout bkcolor="#FF202020" bkimage="mark.png" inset="10,10,10,10">
+    <VerticalLayout name="card" bkcolor="#FF13161C" bordercolor="#FF30343C" bordersize="1"
+                    borderround="24,24" inset="16,16,16,16" childpadding="6">
+      <HorizontalLayout height="40" childpadding="6">
+        <Button name="a_btn" width="60" text="Esc" textcolor="#FFF2F4F8" bkcolor="#FF3D8BFF"
+                bordercolor="#FFFFFFFF" bordersize="2" borderround="10,10"/>
+        <Button name="b_btn" width="60" text="Backspace" textcolor="#FF0F1115"
+                bkcolor="#80FFFF00" borderround="8,8" endellipsis="true"/>
+      </HorizontalLayout>
+      <HorizontalLayout name="veil" height="40" bkcolor="#40FFFFFF"/>
+    </VerticalLayout>
+  </VerticalLayout>
+</Window>)";
+
+// Repainting only a damaged part must give exactly the pixels of a whole repaint there, where
+// the painter starts at an opaque container, skips rounded clips away from corners and skips
+// outlines the damage does not reach.
+TEST_F(PaintTest, ADamagedPartPaintsAsTheWholeWindowDoes) {
+    TestWindow& w = Open(kLayered, 240, 160);
+    RenderWindowToImage(w, 96);  // lays the tree out at 96 DPI
+    CControlUI& root = *w.GetPaintManager()->GetRoot();
+    const QRect area(0, 0, 240, 160);
+    PaintState state;
+    SkinPainter whole;
+    QImage expected(area.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&expected);
+        whole.PaintWindow(painter, root, state, area, area);
+    }
+    const QRect a = ToQRect(w.FindControl("a_btn")->GetPos());
+    const QRect card = ToQRect(w.FindControl("card")->GetPos());
+    const QRect veil = ToQRect(w.FindControl("veil")->GetPos());
+    // The card's rounded corner lets the picture behind it show.
+    EXPECT_EQ(expected.pixel(card.topLeft() + QPoint(1, 1)), 0xFFFF0000u);
+    const struct {
+        const char* what;
+        QRect clip;
+    } cases[] = {
+        {"inside a button", a.adjusted(6, 6, -6, -6)},
+        {"a button and the gap around it", a.adjusted(-3, -3, 3, 3)},
+        {"the card's rounded corner", QRect(card.topLeft(), QSize(14, 14))},
+        {"the card's straight edge", QRect(card.left() - 2, card.center().y(), 6, 6)},
+        {"under the translucent panel", QRect(veil.center(), QSize(20, 10))},
+        {"the window's picture only", QRect(0, 0, 8, 8)},
+    };
+    SkinPainter painter;
+    for (const auto& c : cases) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(0xFFFF00FF);  // what a skipped layer would leave showing
+        {
+            QPainter p(&image);
+            p.setClipRect(c.clip);
+            painter.PaintWindow(p, root, state, area, c.clip);
+        }
+        int wrong = 0;
+        for (int y = c.clip.top(); y <= c.clip.bottom(); ++y)
+            for (int x = c.clip.left(); x <= c.clip.right(); ++x)
+                wrong += image.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
 TEST_F(PaintTest, PaintersGoByExactClass) {
     CControlFactory::GetInstance().Register<CSwatchUI>("CSwatchUI");
     ControlPainterRegistry::GetInstance().Register("Swatch",
