@@ -387,7 +387,7 @@ std::chrono::milliseconds CTarnisUSBDevice::LightPass() {
     // Nothing due: sleep until a new light state, an open channel or a stop wakes the loop.
     constexpr std::chrono::milliseconds kIdle = std::chrono::hours(1);
     if (!commandChannel_.IsOpen() || commandChannel_.lightSynced() || !preview_) return kIdle;
-    const effects::LightRecord light = LightState();
+    const effects::LightRecord light = PreviewLight();
     if (!previewLight_ || std::memcmp(&*previewLight_, &light, sizeof light) != 0) {
         preview_->Restart(light);
         previewLight_ = light;
