@@ -36,8 +36,8 @@ class FakeAudioChip final : public IAudioChip {
     AudioDeviceRecord GetDeviceById(DataFlow flow, std::uint32_t) override {
         return flow == DataFlow::Playback ? kOutput : kInput;
     }
-    int ReadProperty(const AudioDeviceRecord&, std::wstring_view property,
-                     const PropertyParameter&, std::string& text) override {
+    int ReadProperty(const AudioDeviceRecord&, std::wstring_view property, const PropertyParameter&,
+                     std::string& text) override {
         const auto it = values.find(std::wstring(property));
         if (it == values.end() || failing.contains(std::wstring(property))) return 4;
         text = it->second;

@@ -130,7 +130,8 @@ TEST_F(HeadsetAudioControlsTest, MovingABandTurnsToTheUnselectedUserEqualiser) {
     EXPECT_EQ(WrittenNames(), std::vector<std::wstring>{L"EQ_Slider3"});
     EXPECT_EQ(controls_->BandValues()[2], -7);
     // The unsaved bands are not kept in the profile.
-    EXPECT_EQ(profile_.GetEqBands(3), std::vector<int>(PresetBands(3).begin(), PresetBands(3).end()));
+    EXPECT_EQ(profile_.GetEqBands(3),
+              std::vector<int>(PresetBands(3).begin(), PresetBands(3).end()));
 }
 
 TEST_F(HeadsetAudioControlsTest, UserEqualiserNamesAreUniqueAndAtMostTwenty) {

@@ -50,7 +50,8 @@ TEST(PadConfigBlockTest, ProfileLightGoesIntoItsBytesAndHighModesGoOutAsTheFirst
         std::uint8_t selectItem;
         std::uint8_t modeByte;
     };
-    for (const Case c : {Case{0, 0x20}, Case{4, 0x24}, Case{8, 0x28}, Case{9, 0x20}, Case{200, 0x20}}) {
+    for (const Case c :
+         {Case{0, 0x20}, Case{4, 0x24}, Case{8, 0x28}, Case{9, 0x20}, Case{200, 0x20}}) {
         PadConfigBlock kept{};
         kept[4] = 1;    // direction as read
         kept[12] = 77;  // passed through
@@ -66,8 +67,8 @@ TEST(PadConfigBlockTest, ProfileLightGoesIntoItsBytesAndHighModesGoOutAsTheFirst
         pad::ApplyLightToBlock(kept, light);
         EXPECT_EQ(kept[1], c.selectItem);  // the kept copy keeps the index
         const PadConfigBlock out = pad::EncodeWriteBlock(kept, Modes());
-        const PadConfigBlock expected = {0,  c.modeByte, 3, 0, 1, 1, 10, 20, 30, 0, 0,
-                                         0,  77,         0, 0, 0, 0, 0,  0,  0,  0};
+        const PadConfigBlock expected = {0, c.modeByte, 3, 0, 1, 1, 10, 20, 30, 0, 0,
+                                         0, 77,         0, 0, 0, 0, 0,  0,  0,  0};
         EXPECT_EQ(out, expected) << int(c.selectItem);
     }
 }

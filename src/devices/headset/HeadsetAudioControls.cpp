@@ -40,9 +40,8 @@ std::vector<int> ToVector(const Bands& bands) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 }  // namespace
@@ -58,9 +57,8 @@ void HeadsetAudioControls::LoadFromProfile() {
     for (std::size_t i = 0; i < names_.size(); ++i)
         userBands_.push_back(ToBands(profile_.GetCustomEqBands(static_cast<int>(i))));
     const auto index = static_cast<std::size_t>(words_[CustomEqSeletIndex]);
-    selection_ = words_[CustomEqSeletIndex] >= 0 && index < names_.size()
-                     ? std::optional(index)
-                     : std::nullopt;
+    selection_ = words_[CustomEqSeletIndex] >= 0 && index < names_.size() ? std::optional(index)
+                                                                          : std::nullopt;
     if (words_[EqType] == kCustomEq)
         bands_ = selection_ ? userBands_[*selection_] : Bands{};
     else

@@ -69,7 +69,8 @@ void CTarnisHS6533Device::StartAudio() {
     if (chipSource_) {
         chip = chipSource_();
     } else if (Context().folders) {
-        auto loaded = AudioChipLibrary::Load(AudioChipLibraryPath(Context().folders->ProgramData()));
+        auto loaded =
+            AudioChipLibrary::Load(AudioChipLibraryPath(Context().folders->ProgramData()));
         if (!loaded.library) platform::DebugOutput("headset: " + loaded.refusal);
         chip = std::move(loaded.library);
     }
@@ -231,9 +232,8 @@ void CTarnisHS6533Device::RenderLights() {
     std::lock_guard guard(CommandChannel().exchangeLock());
     for (const headset::HeadsetLedReport& report : headset::BuildLedReports(leds)) {
         std::size_t written = 0;
-        const bool sent =
-            endpoint.Write(report.data(), report.size(), written, std::chrono::milliseconds(100)) ==
-            1;
+        const bool sent = endpoint.Write(report.data(), report.size(), written,
+                                         std::chrono::milliseconds(100)) == 1;
         ++(sent ? reportsSent_ : reportsFailed_);
     }
 }

@@ -52,7 +52,8 @@ HeadsetLedReport ReportOf(std::span<const effects::LedColour> leds, std::uint8_t
 }  // namespace
 
 std::uint8_t ScaledLedValue(std::uint8_t component, std::uint8_t brightness) {
-    return static_cast<std::uint8_t>(std::min<unsigned>((component * brightness) >> 8, kMaxLedValue));
+    return static_cast<std::uint8_t>(
+        std::min<unsigned>((component * brightness) >> 8, kMaxLedValue));
 }
 
 std::array<HeadsetLedReport, kLedReportCount> BuildLedReports(

@@ -20,8 +20,8 @@ void CTarnisMousePadDevice::BindPageControls() {}
 
 const storage::LightModeLists& CTarnisMousePadDevice::Modes() {
     if (!modes_ && Context().folders)
-        modes_ = storage::LoadLightModes(DefaultsFolder() / storage::kDefaultLightFileName,
-                                         Product());
+        modes_ =
+            storage::LoadLightModes(DefaultsFolder() / storage::kDefaultLightFileName, Product());
     if (!modes_) modes_.emplace();
     return *modes_;
 }
@@ -95,7 +95,6 @@ void CTarnisMousePadDevice::ApplyProfile() {
     }
     WakeLightLoop();
 }
-
 
 void CTarnisMousePadDevice::RefreshLightPanel() {
     modes_.reset();  // the lists are read again on every refresh
