@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "../skin/SkinTestSupport.h"
+#include "../audiochip/PrivateSoundServer.h"
 #include "FakeAudioChip.h"
+#include "devices/headset/AudioChipLibrary.h"
 #include "devices/DeviceKinds.h"
 #include "devices/LightPicture.h"
 #include "devsim/Simulator.h"
@@ -359,6 +361,56 @@ TEST_F(HeadsetDevsimTest, DeviceSideChangeOnTheSingleCollectionReachesThePage) {
     ASSERT_TRUE(sim.SwitchProfile(DeviceKind::Headset, 1));
     EXPECT_TRUE(PageEventually([&] { return hs->KeptBlock()[0] == 1; }));
     EXPECT_EQ(hs->KeptBlock(), Expected(1, catalog::Product::Headset));
+}
+
+
+// The whole path: the page's microphone slider, the shipped audio library and a sound server of
+// the test's own whose source carries the headset's USB ids.
+class HeadsetSoundServerTest : public SmallDeviceDevsimTest {
+  protected:
+    void SetUp() override {
+        if (!server_.Failure().empty())
+            GTEST_SKIP() << "no private sound server: " << server_.Failure();
+        config_ = std::filesystem::path(testing::TempDir()) /
+                  ("korvan-padhs-config-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(config_);
+        ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        Open({DeviceKind::Headset, 0x1630, "hs6533device.xml", "headset_page"},
+             [](CTarnisUSBDevice& device) {
+                 dynamic_cast<CTarnisHS6533Device&>(device).SetAudioChipSource([] {
+                     auto loaded = AudioChipLibrary::Load(AudioChipLibraryPath(KORVAN_DATA_DIR));
+                     EXPECT_TRUE(loaded.library) << loaded.refusal;
+                     return std::unique_ptr<IAudioChip>(std::move(loaded.library));
+                 });
+             });
+        hs = dynamic_cast<CTarnisHS6533Device*>(device_);
+        ASSERT_NE(hs, nullptr);
+    }
+    void TearDown() override {
+        SmallDeviceDevsimTest::TearDown();
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ec;
+        if (!config_.empty()) std::filesystem::remove_all(config_, ec);
+    }
+
+    audiochip::test::PrivateSoundServer server_{true};
+    std::filesystem::path config_;
+    CTarnisHS6533Device* hs = nullptr;
+};
+
+TEST_F(HeadsetSoundServerTest, MicrophoneLevelOnThePageIsTheSourceVolume) {
+    ASSERT_TRUE(hs->AudioReady());
+    EXPECT_TRUE(Find<skin::CControlUI>("Voice6533ControlItem")->IsVisible());
+    // A null source has no side tone: the monitoring row is not offered.
+    EXPECT_FALSE(Find<skin::CControlUI>("monitor_layout")->IsVisible());
+    Find<skin::CSliderUI>("6533_MicIn_slider")->SetValue(29);
+    skin::TNotifyUI msg;
+    msg.sType = skin::notify::kValueChanged;
+    msg.pSender = pm.FindControl("6533_MicIn_slider");
+    hs->OnPageNotify(msg);
+    EXPECT_EQ(server_.Volumes(false, audiochip::test::PrivateSoundServer::kSourceName),
+              (std::vector<long>{19005, 19005}));
+    EXPECT_EQ(hs->Audio().WordOf(Word::MicInValue), 29);
 }
 
 }  // namespace

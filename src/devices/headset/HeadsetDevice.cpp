@@ -114,7 +114,19 @@ void CTarnisHS6533Device::RefreshLightPanel() {
     ShowAudio();
 }
 
+void CTarnisHS6533Device::ShowAvailability() {
+    // Controls the audio library cannot serve are not shown; a line says why.
+    const bool ready = audio_.Ready();
+    if (auto* panel = Control<skin::CControlUI>("Voice6533ControlItem")) panel->SetVisible(ready);
+    if (auto* panel = Control<skin::CControlUI>("MagicControlItem"))
+        panel->SetVisible(ready && audio_.VoiceChangerSupported());
+    if (auto* row = Control<skin::CControlUI>("monitor_layout"))
+        row->SetVisible(ready && controls_.MonitorAvailable());
+    if (auto* note = Control<skin::CControlUI>("audio_missing_label")) note->SetVisible(!ready);
+}
+
 void CTarnisHS6533Device::ShowAudio() {
+    ShowAvailability();
     ShowVoiceChanger();
     const auto& words = controls_.Words();
     if (auto* option = Control<skin::COptionUI>("6533_MicIn_option"))

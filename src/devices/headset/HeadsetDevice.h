@@ -56,6 +56,7 @@ class CTarnisHS6533Device : public CTarnisMousePadDevice {
     void StartAudio();
     // Listens for the headset's events on its one collection, the command channel's.
     void ListenOnCommandCollection();
+    void ShowAvailability();
     void ShowAudio();
     void ShowEqualiser();
     void ShowVoiceChanger();
