@@ -161,10 +161,12 @@ void CTarnisHS6533Device::ShowEqualiser() {
             option->Selected(n == type, false);
     if (auto* layout = Control<skin::CControlUI>("custom_eq_option_layout"))
         layout->SetEnabled(type == headset::kCustomEq);
-    if (auto* combo = Control<skin::CComboUI>("custom_eq_name_combo")) {
-        const auto selection = controls_.Selection();
+    const auto selection = controls_.Selection();
+    if (auto* combo = Control<skin::CComboUI>("custom_eq_name_combo"))
         combo->SelectItem(selection ? static_cast<int>(*selection) : -1, false, false);
-    }
+    // Deleting needs a selected equaliser.
+    if (auto* remove = Control<skin::CControlUI>("hs_EQ_btn_delete"))
+        remove->SetEnabled(selection.has_value());
     const auto& bands = controls_.BandValues();
     for (int i = 0; i < headset::kBandCount; ++i)
         if (auto* slider = Control<skin::CSliderUI>(Numbered("6533_eq_hz_slider_", i)))
