@@ -71,8 +71,8 @@ void CMainWnd::BindRoutes() {
     // The secondary windows, the pages and the panels.
     for (const R route :
          {R::SkinWindow, R::SettingsWindow, R::AudioLightStyles, R::KeyAssignment, R::Lighting,
-          R::DeviceSettingAction, R::Profiles, R::MacroEditor, R::ShootData,
-          R::MouseSettings, R::KeyboardSettings, R::LiveDpi, R::KeyPictureSelection}) {
+          R::DeviceSettingAction, R::Profiles, R::MacroEditor, R::ShootData, R::MouseSettings,
+          R::KeyboardSettings, R::LiveDpi, R::KeyPictureSelection}) {
         routes_.Bind(route, [this, route](skin::TNotifyUI& msg, int index) {
             ForwardToPages(route, msg, index);
         });

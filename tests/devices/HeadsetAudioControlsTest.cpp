@@ -185,8 +185,15 @@ TEST_F(HeadsetAudioControlsTest, VoiceChanger) {
     controls_->SetVoiceEffect(3);
     EXPECT_EQ(chip_->values[L"MagicVoice_Selection"], "2");
     EXPECT_EQ(profile_.GetHeadsetSettings()[MagicType], 3);
-    controls_->SetVoiceEffect(5);
-    EXPECT_TRUE(chip_->TakeWrites().size() == 1);  // only the one of effect 3
+    chip_->TakeWrites();
+    EXPECT_FALSE(controls_->SetVoiceEffect(5));
+    EXPECT_TRUE(chip_->TakeWrites().empty());
+    // Refused by the library: the words stay.
+    chip_->failing = {L"Enable_MAGICVOICE", L"MagicVoice_Selection"};
+    EXPECT_FALSE(controls_->SetVoiceChanger(true));
+    EXPECT_FALSE(controls_->SetVoiceEffect(1));
+    EXPECT_EQ(controls_->WordOf(MagicEnable), 0);
+    EXPECT_EQ(controls_->WordOf(MagicType), 3);
 }
 
 }  // namespace

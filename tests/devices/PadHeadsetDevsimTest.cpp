@@ -361,6 +361,16 @@ TEST_F(HeadsetDevsimTest, DeviceSideChangeOnTheSingleCollectionReachesThePage) {
     ASSERT_TRUE(sim.SwitchProfile(DeviceKind::Headset, 1));
     EXPECT_TRUE(PageEventually([&] { return hs->KeptBlock()[0] == 1; }));
     EXPECT_EQ(hs->KeptBlock(), Expected(1, catalog::Product::Headset));
+
+    // Replugged (the connection monitor reopens the channel and reloads): still heard.
+    ASSERT_TRUE(sim.Unplug(DeviceKind::Headset, devsim::Route::Cable));
+    ASSERT_TRUE(sim.Plug(DeviceKind::Headset, devsim::Route::Cable));
+    devicelink::DeviceChannel& channel = hs->CommandChannel();
+    channel.wired().Close();
+    ASSERT_TRUE(channel.wired().Open(CommandPath(), true, true, true, false));
+    hs->LoadFromDevice();
+    ASSERT_TRUE(sim.SwitchProfile(DeviceKind::Headset, 3));
+    EXPECT_TRUE(PageEventually([&] { return hs->KeptBlock()[0] == 3; }));
 }
 
 

@@ -208,18 +208,20 @@ void HeadsetAudioControls::DeleteUserEqualiser() {
     Store();
 }
 
-void HeadsetAudioControls::SetVoiceChanger(bool on) {
-    audio_.Write(L"Enable_MAGICVOICE", on ? 1 : 0);
+bool HeadsetAudioControls::SetVoiceChanger(bool on) {
+    if (!audio_.Write(L"Enable_MAGICVOICE", on ? 1 : 0)) return false;
     if (on) audio_.Write(L"Enable_MICECHO", 0);
     words_[MagicEnable] = on ? 1 : 0;
     Store();
+    return true;
 }
 
-void HeadsetAudioControls::SetVoiceEffect(int effect) {
-    if (effect < 1 || effect > kVoiceEffects) return;
-    audio_.Write(L"MagicVoice_Selection", effect - 1);
+bool HeadsetAudioControls::SetVoiceEffect(int effect) {
+    if (effect < 1 || effect > kVoiceEffects) return false;
+    if (!audio_.Write(L"MagicVoice_Selection", effect - 1)) return false;
     words_[MagicType] = effect;
     Store();
+    return true;
 }
 
 }  // namespace korvan::devices::headset

@@ -63,8 +63,9 @@ class HeadsetAudioControls {
     SaveResult SaveUserEqualiser(const std::string& name);
     void DeleteUserEqualiser();
 
-    void SetVoiceChanger(bool on);
-    void SetVoiceEffect(int effect);
+    // False when the library refused: the words stay.
+    bool SetVoiceChanger(bool on);
+    bool SetVoiceEffect(int effect);
 
     const storage::HeadsetSettings& Words() const { return words_; }
     std::int32_t WordOf(Word word) const { return words_[word]; }

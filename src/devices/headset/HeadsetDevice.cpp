@@ -18,6 +18,8 @@ using headset::Word;
 
 constexpr std::string_view kDuplicateNameText = "message_text_5";
 constexpr int kVoiceEffects = 4;
+// Sent every 50 ms from the window's thread: a report that cannot go at once is dropped.
+constexpr std::chrono::milliseconds kLedReportTimeout{20};
 
 // The number after `prefix` in a control's name, or none.
 std::optional<int> NumberAfter(std::string_view name, std::string_view prefix) {
@@ -91,8 +93,10 @@ void CTarnisHS6533Device::ListenOnCommandCollection() {
     // The headset has no separate event collection: its events come on the command one, which
     // no listener row of the interface table covers.
     devicelink::HidDevice& endpoint = CommandChannel().wired();
-    if (CommandChannel().IsOpen() && endpoint.IsOpen() && !endpoint.path().empty())
-        AttachListener(Route::Cable, endpoint.path());
+    if (!CommandChannel().IsOpen() || !endpoint.IsOpen() || endpoint.path().empty()) return;
+    // Opened afresh: after a replug the old handle is dead.
+    DetachListener(Route::Cable);
+    AttachListener(Route::Cable, endpoint.path());
 }
 
 void CTarnisHS6533Device::LoadFromDevice() {
@@ -246,8 +250,8 @@ void CTarnisHS6533Device::RenderLights() {
     std::lock_guard guard(CommandChannel().exchangeLock());
     for (const headset::HeadsetLedReport& report : headset::BuildLedReports(leds)) {
         std::size_t written = 0;
-        const bool sent = endpoint.Write(report.data(), report.size(), written,
-                                         std::chrono::milliseconds(100)) == 1;
+        const bool sent =
+            endpoint.Write(report.data(), report.size(), written, kLedReportTimeout) == 1;
         ++(sent ? reportsSent_ : reportsFailed_);
     }
 }
