@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
+#include "devices/headset/HeadsetDevice.h"
 #include "platform/DebugLog.h"
 
 namespace korvan::app {
@@ -57,13 +59,22 @@ void CMainWnd::BindRoutes() {
     routes_.Bind(R::ProfileCombo, [this](skin::TNotifyUI&, int) {
         if (SelectedDevice()) SetTimer(kProfileTimer, kProfileDelayMs);
     });
+    // The headset's audio controls are its own; a refusal is shown over the window.
+    routes_.Bind(R::Headset, [this](skin::TNotifyUI& msg, int index) {
+        auto* headset = dynamic_cast<devices::CTarnisHS6533Device*>(SelectedDevice());
+        if (!headset) return ForwardToPages(R::Headset, msg, index);
+        headset->SetMessageSink([this](std::string_view textKey) {
+            ShowMessageBox(m_pm, "msg_title_text", std::string(textKey));
+        });
+        headset->OnPageNotify(msg);
+    });
     routes_.Bind(R::SkinWindow, [this](skin::TNotifyUI&, int) { OpenSkinPopup(); });
     routes_.Bind(R::SettingsWindow, [this](skin::TNotifyUI&, int) { OpenSettingsWindow(); });
     // The pages and the panels.
     for (const R route :
          {R::AudioLightStyles, R::KeyAssignment, R::Lighting, R::DeviceSettingAction, R::Profiles,
-          R::MacroEditor, R::ShootData, R::Headset, R::MouseSettings, R::KeyboardSettings,
-          R::LiveDpi, R::KeyPictureSelection}) {
+          R::MacroEditor, R::ShootData, R::MouseSettings, R::KeyboardSettings, R::LiveDpi,
+          R::KeyPictureSelection}) {
         routes_.Bind(route, [this, route](skin::TNotifyUI& msg, int index) {
             ForwardToPages(route, msg, index);
         });

@@ -409,7 +409,7 @@ std::chrono::milliseconds CTarnisUSBDevice::LightPass() {
     constexpr std::chrono::milliseconds kMaxCatchUp{1000};
     if (!commandChannel_.IsOpen() || commandChannel_.lightSynced() || !preview_) return kIdle;
     if (!FramesWanted()) return kIdle;
-    const effects::LightRecord light = LightState();
+    const effects::LightRecord light = PreviewLight();
     const std::uint32_t now = ticks_.NowMs();
     // Signed distance on the wrapping tick counter: positive when `at` lies ahead of now.
     const auto ahead = [&now](std::uint32_t at) { return static_cast<std::int32_t>(at - now); };

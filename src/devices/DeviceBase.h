@@ -188,6 +188,10 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     virtual void OnEventCode(int code);
 
     effects::LightRecord LightState() const;
+    // The light state the preview animates; a kind may take some of it from its device.
+    virtual effects::LightRecord PreviewLight() const { return LightState(); }
+    // After a change PreviewLight shows that the light state does not.
+    void WakeLightLoop() { lightLoop_.Wake(); }
     effects::EffectCounters& Counters() { return counters_; }
     std::vector<effects::LedColour>& LedColours() { return ledColours_; }
     std::mutex& LightStateLock() const { return lightStateLock_; }

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "devices/DeviceBase.h"
+#include "devices/headset/HeadsetDevice.h"
 #include "devices/keyboard/KeyboardDevice.h"
+#include "devices/pad/MousePadDevice.h"
 
 namespace korvan::devices {
 
@@ -16,22 +18,6 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
     static constexpr std::string_view kClassName = "TarnisMouseDevice";
     explicit CTarnisMouseDevice(DeviceContext context)
         : CTarnisUSBDevice(catalog::Product::Mouse, std::move(context)) {}
-    std::string_view GetClass() const override { return kClassName; }
-};
-
-class CTarnisMousePadDevice : public CTarnisUSBDevice {
-  public:
-    static constexpr std::string_view kClassName = "TarnisMousePadDevice";
-    explicit CTarnisMousePadDevice(DeviceContext context)
-        : CTarnisUSBDevice(catalog::Product::MousePad, std::move(context)) {}
-    std::string_view GetClass() const override { return kClassName; }
-};
-
-class CTarnisHS6533Device : public CTarnisUSBDevice {
-  public:
-    static constexpr std::string_view kClassName = "TarnisHS6533Device";
-    explicit CTarnisHS6533Device(DeviceContext context)
-        : CTarnisUSBDevice(catalog::Product::Headset, std::move(context)) {}
     std::string_view GetClass() const override { return kClassName; }
 };
 

@@ -247,9 +247,13 @@ class Simulator::Impl {
         if (id == report_id::kCommand) {
             HandleCommand(device, route, index, payload);
         } else if (id == report_id::kHeadsetLed) {
-            if (devices_.at(device)->AcceptLedReport(payload)) {
+            // A host may pad a report to the collection's longest output report; the drivers
+            // take their own 17 bytes.
+            if (payload.size() < kHeadsetLedReportSize) return;
+            const auto led = payload.first(kHeadsetLedReportSize);
+            if (devices_.at(device)->AcceptLedReport(led)) {
                 if (ledReports_.size() == kLedReportHistory) ledReports_.pop_front();
-                ledReports_.emplace_back(payload.begin(), payload.end());
+                ledReports_.emplace_back(led.begin(), led.end());
             }
         }
     }
