@@ -33,6 +33,8 @@ struct AppEnvironment {
     std::filesystem::path settingsFile;
     // The audio capture program; empty: none is started.
     std::filesystem::path audioRecorder;
+    // The open and save dialogs; null: nothing is imported or exported.
+    platform::IFileDialog* fileDialog = nullptr;
 };
 
 class Application {

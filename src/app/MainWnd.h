@@ -17,6 +17,9 @@
 #include "app/Language.h"
 #include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
+#include "app/ProfileActions.h"
+#include "app/ShootActions.h"
+#include "app/UserPrompts.h"
 #include "app/SecondaryWindows.h"
 #include "app/SyncLighting.h"
 #include "app/WindowPlacement.h"
@@ -46,6 +49,10 @@ struct MainWndServices {
     IDeviceLighting* lighting = nullptr;
     // The link to the audio capture program; none: no recorder is started.
     AudioLinkFactory audioLink;
+    // The open and save dialogs; null: nothing is imported or exported.
+    platform::IFileDialog* fileDialog = nullptr;
+    // Questions and notices of the panels; null: the message box over this window.
+    panels::IUserPrompts* prompts = nullptr;
 };
 
 class CMainWnd final : public skin::WindowImplBase {
@@ -131,6 +138,7 @@ class CMainWnd final : public skin::WindowImplBase {
     void OnGameEvent(std::uint64_t kind, std::int64_t mode);
     void OnGameTimer();
     void OnProfileTimer();
+    void BindPanelRoutes();
     void ReplyDeviceList();
     void StopWorkers();
     void OnTrayMouse(skin::UINT mouseMessage);
@@ -162,6 +170,9 @@ class CMainWnd final : public skin::WindowImplBase {
     skin::CControlUI* setBtn_ = nullptr;
 
     MainRoutes routes_;
+    MsgWndPrompts messageBoxes_{m_pm};
+    std::optional<ProfileActions> profileActions_;
+    std::optional<ShootActions> shootActions_;
     UnbuiltPageHandlers unbuiltPages_;
     BasicDeviceLighting basicLighting_;
     devices::SteadyTickSource ticks_;

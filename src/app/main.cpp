@@ -18,6 +18,7 @@
 #include "platform/hid/CompositeHidBackend.h"
 #include "platform/ipc/MessageBus.h"
 #include "skin/qt/LogindSleepWatch.h"
+#include "skin/qt/QtFileDialog.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     skin::SetWindowBackend(&backend);
 
     app::QtFontRegistry fonts;
+    skin::qt::QtFileDialog dialogs;
     app::Application application(app::AppEnvironment{
         .programData = folders.ProgramData(),
         .busFolder = platform::DefaultBusFolder(),
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
                     .folders = std::make_shared<platform::SystemFolders>()},
         .languageList = folders.ProgramData() / "DefaultData" / "Language.config",
         .settingsFile = folders.UserConfig() / app::LanguageSwitch::kSettingsFileName,
-        .audioRecorder = platform::ExecutableFolder() / "korvan-audiorecord"});
+        .audioRecorder = platform::ExecutableFolder() / "korvan-audiorecord",
+        .fileDialog = &dialogs});
     app::TerminationWatch watch([&application] { application.RequestExit(); });
 
     const int code = application.Run();
