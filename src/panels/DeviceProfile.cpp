@@ -119,7 +119,10 @@ void CDeviceProfileUI::SetEditName(const std::string& name) {
 }
 
 void CDeviceProfileUI::ShowMenu(bool shown) {
-    if (menu_) menu_->SetVisible(shown);
+    if (!menu_) return;
+    menu_->SetVisible(shown);
+    // The menu takes the place of the name while it is open.
+    if (skin::CControlUI* name = Child("profile_name_layout")) name->SetVisible(!shown);
 }
 
 bool CDeviceProfileUI::IsMenuShown() const {
