@@ -231,6 +231,9 @@ TEST_F(ProfilePanelTest, TheButtonsManageTheListAfterTheirConfirmations) {
     EXPECT_EQ(combo->GetCurSel(), 0);
     EXPECT_EQ(List()["profileselect"].asInt(), 1);
 
+    // The name is edited with the menu closed.
+    Click("profile_fun_spread_btn");
+    EXPECT_FALSE(panel->IsMenuShown());
     Type("device_profile_name_edit", "   ");
     Click("device_profile_edit_save_btn");
     Type("device_profile_name_edit", "PROFILE2");
@@ -243,6 +246,7 @@ TEST_F(ProfilePanelTest, TheButtonsManageTheListAfterTheirConfirmations) {
 
     // Deleting the first profile: the list records the first as selected; the device takes it.
     const fs::path deleted = folder / (IdAt(0) + ".Json");
+    Click("profile_fun_spread_btn");
     Click("device_sub_btn");
     EXPECT_FALSE(fs::exists(deleted));
     EXPECT_EQ(ComboNames(), (std::vector<std::string>{"profile2", "Profile1 copy"}));
