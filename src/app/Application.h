@@ -33,7 +33,7 @@ struct AppEnvironment {
     std::filesystem::path settingsFile;
     // The audio capture program; empty: none is started.
     std::filesystem::path audioRecorder;
-    // The system's file dialogs (null: none).
+    // The open and save dialogs; null: nothing is imported or exported.
     platform::IFileDialog* fileDialog = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include "app/DevicePower.h"
 #include "devices/DeviceKeyButton.h"
 #include "devices/LightPicture.h"
+#include "panels/DeviceProfile.h"
+#include "panels/ShootControl.h"
 
 namespace korvan::app {
 
@@ -15,7 +17,9 @@ int RegisterCustomControls(skin::CControlFactory& factory) {
     factory.Register<devices::CDeviceKeyButtonUI>(
         std::string(devices::CDeviceKeyButtonUI::kClassName));
     factory.Register<devices::CLightPictureUI>(std::string(devices::CLightPictureUI::kClassName));
-    return 4;
+    factory.Register<panels::CDeviceProfileUI>(std::string(panels::CDeviceProfileUI::kClassName));
+    factory.Register<panels::CShootControlUI>(std::string(panels::CShootControlUI::kClassName));
+    return 6;
 }
 
 }  // namespace korvan::app

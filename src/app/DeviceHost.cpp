@@ -1,7 +1,10 @@
 #include "app/DeviceHost.h"
 
+#include <array>
+
 #include "app/DevicePower.h"
 #include "platform/DebugLog.h"
+#include "skin/DialogBuilder.h"
 
 namespace korvan::app {
 namespace {
@@ -22,7 +25,25 @@ std::unique_ptr<T> BuildAs(std::string_view layout, skin::IDialogBuilderCallback
     return std::unique_ptr<T>(static_cast<T*>(built.release()));
 }
 
+// Elements that stand for a whole sub-layout of the skin.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSubLayouts = {{
+    {"DeviceProfileUI", "XML/CustomControlXML/DeviceProfile.xml"},
+    {"LightSetControlUI", "XML/CustomControlXML/LightControl.xml"},
+    {"Voice6533SetControlUI", "XML/CustomControlXML/Voice6533Control.xml"},
+    {"MagicSetControlUI", "XML/CustomControlXML/MagicControl.xml"},
+    {"KeySetControlUI", "XML/CustomControlXML/KeySetControl.xml"},
+    {"MacroSetControlUI", "XML/CustomControlXML/MacroControl.xml"},
+    {"ShootKeySetControlUI", "XML/CustomControlXML/ShootControl.xml"},
+    {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
+}};
+
 }  // namespace
+
+std::optional<std::string_view> SubLayoutFile(std::string_view element) {
+    for (const auto& [name, layout] : kSubLayouts)
+        if (name == element) return layout;
+    return std::nullopt;
+}
 
 DeviceHost::DeviceHost(skin::CPaintManagerUI& pm, skin::IDialogBuilderCallback& builder,
                        devices::DeviceContext context, SelectorHooks hooks)
@@ -37,7 +58,14 @@ DeviceHost::~DeviceHost() {
 }
 
 std::unique_ptr<skin::CControlUI> DeviceHost::CreateControl(std::string_view element) const {
-    return registry_.Create(element);
+    if (auto device = registry_.Create(element)) return device;
+    if (const auto layout = SubLayoutFile(element)) {
+        skin::CDialogBuilder builder;
+        auto sub = builder.Create(*layout, &builder_, &pm_);
+        if (!sub) platform::DebugOutput("app: " + builder.GetLastError());
+        return sub;
+    }
+    return nullptr;
 }
 
 void DeviceHost::Start(skin::WindowHandle window, skin::UINT firstPassMessage) {

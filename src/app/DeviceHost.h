@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/DeviceSelector.h"
@@ -22,6 +23,9 @@ namespace korvan::app {
 // (lParam 1) or not (0); wParam is its place in the device table.
 inline constexpr skin::UINT kMsgDeviceLink = 3331;
 
+// The layout file an element of a page stands for (its panels' sub-layouts), if any.
+std::optional<std::string_view> SubLayoutFile(std::string_view element);
+
 class DeviceHost final : public devices::IDeviceShell, private devicelink::ICaptureSink {
   public:
     DeviceHost(skin::CPaintManagerUI& pm, skin::IDialogBuilderCallback& builder,
@@ -31,6 +35,7 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     DeviceHost& operator=(const DeviceHost&) = delete;
 
     // A device object for a page layout's element, or null for other elements.
+    // A device page, or a panel's sub-layout inside one.
     std::unique_ptr<skin::CControlUI> CreateControl(std::string_view element) const;
 
     // Binds the selector, creates the objects of the products present from the start (all but

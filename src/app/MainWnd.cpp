@@ -20,18 +20,6 @@ using skin::LRESULT;
 using skin::UINT;
 using skin::WPARAM;
 
-// Elements that stand for a whole sub-layout of the skin.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSubLayouts = {{
-    {"DeviceProfileUI", "XML/CustomControlXML/DeviceProfile.xml"},
-    {"LightSetControlUI", "XML/CustomControlXML/LightControl.xml"},
-    {"Voice6533SetControlUI", "XML/CustomControlXML/Voice6533Control.xml"},
-    {"MagicSetControlUI", "XML/CustomControlXML/MagicControl.xml"},
-    {"KeySetControlUI", "XML/CustomControlXML/KeySetControl.xml"},
-    {"MacroSetControlUI", "XML/CustomControlXML/MacroControl.xml"},
-    {"ShootKeySetControlUI", "XML/CustomControlXML/ShootControl.xml"},
-    {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
-}};
-
 }  // namespace
 
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
@@ -70,10 +58,9 @@ std::unique_ptr<skin::CControlUI> CMainWnd::CreateControl(std::string_view class
     if (devices_) {
         if (auto device = devices_->CreateControl(className)) return device;
     }
-    for (const auto& [element, layout] : kSubLayouts) {
-        if (element != className) continue;
+    if (const auto layout = SubLayoutFile(className)) {
         skin::CDialogBuilder builder;
-        auto sub = builder.Create(layout, this, &m_pm);
+        auto sub = builder.Create(*layout, this, &m_pm);
         if (!sub) platform::DebugOutput("app: " + builder.GetLastError());
         return sub;
     }

@@ -17,9 +17,12 @@
 #include "app/Language.h"
 #include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
+#include "app/ProfileActions.h"
 #include "app/SecondaryWindows.h"
 #include "app/ShellWindows.h"
+#include "app/ShootActions.h"
 #include "app/SyncLighting.h"
+#include "app/UserPrompts.h"
 #include "app/WindowPlacement.h"
 #include "devices/LightPreview.h"
 #include "skin/Menu.h"
@@ -47,8 +50,10 @@ struct MainWndServices {
     IDeviceLighting* lighting = nullptr;
     // The link to the audio capture program; none: no recorder is started.
     AudioLinkFactory audioLink;
-    // The file dialog through which the user picks a background picture; null: none offered.
+    // The open and save dialogs; null: nothing is imported or exported.
     platform::IFileDialog* fileDialog = nullptr;
+    // Questions and notices of the panels; null: the message box over this window.
+    panels::IUserPrompts* prompts = nullptr;
 };
 
 class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
@@ -139,6 +144,7 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     void OnGameEvent(std::uint64_t kind, std::int64_t mode);
     void OnGameTimer();
     void OnProfileTimer();
+    void BindPanelRoutes();
     void ReplyDeviceList();
     void StopWorkers();
     void OnTrayMouse(skin::UINT mouseMessage);
@@ -172,6 +178,9 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     skin::CControlUI* setBtn_ = nullptr;
 
     MainRoutes routes_;
+    MsgWndPrompts messageBoxes_{m_pm};
+    std::optional<ProfileActions> profileActions_;
+    std::optional<ShootActions> shootActions_;
     UnbuiltPageHandlers unbuiltPages_;
     BasicDeviceLighting basicLighting_;
     devices::SteadyTickSource ticks_;

@@ -6,7 +6,9 @@
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "devices/headset/HeadsetDevice.h"
+#include "panels/DeviceProfile.h"
 #include "platform/DebugLog.h"
+#include "storage/SharedFiles.h"
 
 namespace korvan::app {
 namespace {
@@ -79,6 +81,27 @@ void CMainWnd::BindRoutes() {
             ForwardToPages(route, msg, index);
         });
     }
+    BindPanelRoutes();
+}
+
+void CMainWnd::BindPanelRoutes() {
+    panels::IUserPrompts* prompts = services_.prompts ? services_.prompts : &messageBoxes_;
+    std::filesystem::path palette;
+    if (services_.devices.folders)
+        palette = services_.devices.folders->UserData() / storage::kPaletteFileName;
+    profileActions_.emplace(ProfileActionsContext{.prompts = prompts,
+                                                  .dialogs = services_.fileDialog,
+                                                  .screen = [this] { return screen_; },
+                                                  .paletteFile = palette});
+    shootActions_.emplace(prompts, services_.fileDialog);
+    routes_.Bind(MainRoute::Profiles, [this](skin::TNotifyUI& msg, int) {
+        devices::CTarnisUSBDevice* device = SelectedDevice();
+        if (device && msg.pSender) profileActions_->OnClick(*device, msg.pSender->GetName());
+    });
+    routes_.Bind(MainRoute::ShootData, [this](skin::TNotifyUI& msg, int index) {
+        if (devices::CTarnisUSBDevice* device = SelectedDevice())
+            shootActions_->Handle(*device, msg, index);
+    });
 }
 
 void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) {
@@ -109,6 +132,7 @@ void CMainWnd::OnFunctionTab(skin::TNotifyUI& msg, int function) {
     devices::CTarnisUSBDevice* device = SelectedDevice();
     if (!device) return;
     device->ShowFunction(function);
+    if (panels::CDeviceProfileUI* profiles = device->ProfilePanel()) profiles->SelectTab(function);
     // The profile panel follows with the same tab.
     ForwardToPages(MainRoute::FunctionTab, msg, function);
 }
@@ -189,11 +213,7 @@ void CMainWnd::OnGameTimer() {
 void CMainWnd::OnProfileTimer() {
     KillTimer(kProfileTimer);
     devices::CTarnisUSBDevice* device = SelectedDevice();
-    if (!device || !device->GetManager()) return;
-    skin::TNotifyUI msg;
-    msg.sType = std::string(skin::notify::kItemSelect);
-    msg.pSender = device->GetManager()->FindSubControlByName(device, "device_profile_combo");
-    if (msg.pSender) ForwardToPages(MainRoute::ProfileCombo, msg, -1);
+    if (device) profileActions_->SwitchProfile(*device);
 }
 
 void CMainWnd::ReplyDeviceList() {

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "panels/DeviceProfile.h"
+#include "panels/PanelNames.h"
+#include "panels/ShootControl.h"
 #include "platform/DebugLog.h"
 #include "skin/PaintManager.h"
 #include "storage/ProfileList.h"
@@ -146,7 +149,30 @@ void CTarnisUSBDevice::BindKeyButtons() {
             }
         }
     }
+    BindPanels();
     BindPageControls();
+}
+
+void CTarnisUSBDevice::BindPanels() {
+    skin::CPaintManagerUI* manager = GetManager();
+    if (!manager || !context_.folders) return;
+    if (auto* profiles = dynamic_cast<panels::CDeviceProfileUI*>(
+            manager->FindSubControlByName(this, panels::kProfilePanel))) {
+        profilePanel_ = profiles;
+        profiles->SetDeviceKind(facts_.product);
+        profiles->SetFolders(DeviceFolder(), DefaultProfileFile());
+        profiles->InitProfiles();
+        profiles->SelectTab(1);
+        if (!profiles->GetSelectedId().empty()) SetProfileName(profiles->GetSelectedId());
+    }
+    if (auto* shoot = dynamic_cast<panels::CShootControlUI*>(
+            manager->FindSubControlByName(this, panels::kShootPanel))) {
+        shoot->SetUserFolder(DeviceFolder());
+        shoot->SetDefaultFolder(DefaultsFolder());
+        shoot->InitShootPage();
+        shoot->SelectGun(0);
+        shoot->SelectBullet(0);
+    }
 }
 
 CDeviceKeyButtonUI* CTarnisUSBDevice::KeyButton(int index) const {

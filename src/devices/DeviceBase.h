@@ -30,6 +30,10 @@
 #include "skin/Notify.h"
 #include "storage/Profiledata.h"
 
+namespace korvan::panels {
+class CDeviceProfileUI;
+}
+
 namespace korvan::devices {
 
 // What every device object is built with (handed down from the program's composition root).
@@ -70,6 +74,8 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     // Binds "key_"n and "light_"n inside "SelectPanel", then the kind's own controls.
     virtual void BindKeyButtons();
     virtual void BindPageControls() {}
+    // The page's profile panel (null when the page has none).
+    panels::CDeviceProfileUI* ProfilePanel() const { return profilePanel_; }
 
     // Only notifications from this page's own controls reach the page's handlers.
     void Notify(skin::TNotifyUI& msg) override;
@@ -161,6 +167,8 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
         return 0;
     }
     virtual int WriteCurrentKeyMaps(int /*profileSlot*/) { return 0; }
+    // The mouse packs its four recoil tables and sends them; a channel result code.
+    virtual int WriteShootData() { return 0; }
     virtual std::vector<int> LoadMacroLibrary() { return {}; }
     virtual int WriteMacros(const std::vector<int>& /*macros*/) { return 0; }
     virtual void PruneMacroAssignments() {}
@@ -206,6 +214,8 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
   private:
     EventListener& ListenerOf(Route route);
     void FollowVisibility();
+    // The profile and recoil panels of the page, bound to this device's folders.
+    void BindPanels();
 
     const catalog::ProductFacts& facts_;
     DeviceContext context_;
@@ -229,6 +239,7 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::atomic<bool> pageOnScreen_{true};
     std::atomic<bool> pageShown_{true};  // the page itself is visible in the window
 
+    panels::CDeviceProfileUI* profilePanel_ = nullptr;
     std::vector<CDeviceKeyButtonUI*> keyButtons_;
     std::vector<CDeviceKeyButtonUI*> lightButtons_;
 

@@ -12,8 +12,10 @@
 #include "devices/LightPicture.h"
 #include "devices/keyboard/KeyboardDevice.h"
 #include "devsim/Simulator.h"
+#include "panels/DeviceProfile.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
+#include "skin/DialogBuilder.h"
 #include "skin/Labels.h"
 #include "skin/ResourceManager.h"
 #include "skin/Slider.h"
@@ -43,6 +45,11 @@ class PageFactory : public skin::IDialogBuilderCallback {
             return std::make_unique<CTarnisKeyboardDevice>(context_);
         if (name == CLightPictureUI::kClassName) return std::make_unique<CLightPictureUI>();
         if (name == CDeviceKeyButtonUI::kClassName) return std::make_unique<CDeviceKeyButtonUI>();
+        // The page's profile panel, as the main window builds it.
+        if (name == panels::CDeviceProfileUI::kClassName)
+            return std::make_unique<panels::CDeviceProfileUI>();
+        if (name == "DeviceProfileUI")
+            return skin::CDialogBuilder().Create("XML/CustomControlXML/DeviceProfile.xml", this);
         return nullptr;
     }
 

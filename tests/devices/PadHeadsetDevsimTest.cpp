@@ -15,6 +15,8 @@
 #include "devices/DeviceKinds.h"
 #include "devices/LightPicture.h"
 #include "devsim/Simulator.h"
+#include "panels/DeviceProfile.h"
+#include "skin/DialogBuilder.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
 #include "skin/Edit.h"
@@ -51,6 +53,10 @@ class PageFactory : public skin::IDialogBuilderCallback {
             return std::make_unique<CTarnisHS6533Device>(context_);
         if (name == CLightPictureUI::kClassName) return std::make_unique<CLightPictureUI>();
         if (name == CDeviceKeyButtonUI::kClassName) return std::make_unique<CDeviceKeyButtonUI>();
+        if (name == panels::CDeviceProfileUI::kClassName)
+            return std::make_unique<panels::CDeviceProfileUI>();
+        if (name == "DeviceProfileUI")
+            return skin::CDialogBuilder().Create("XML/CustomControlXML/DeviceProfile.xml", this);
         return nullptr;
     }
 
