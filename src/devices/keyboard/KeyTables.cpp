@@ -304,7 +304,46 @@ constexpr std::array<KeyName, kKeyNameCount> kKeyNames{{
     {{0xA0, 0x1B, 0x00}, "keyboard_key_GM"},
 }};
 
+constexpr ScanCode E(std::uint8_t code) {
+    return {code, true};
+}
+constexpr ScanCode S(std::uint8_t code) {
+    return {code, false};
+}
+
+// In the order of the key name table's rows 0-112.
+constexpr std::array<ScanCode, kScanCodeRows> kScanCodes{{
+    S(0x1D), S(0x2A), S(0x38), E(0x5B), E(0x1D), E(0x36), E(0x38), E(0x5C),  // modifiers
+    S(0x1E), S(0x30), S(0x2E), S(0x20), S(0x12), S(0x21), S(0x22), S(0x23), S(0x17),  // A-I
+    S(0x24), S(0x25), S(0x26), S(0x32), S(0x31), S(0x18), S(0x19), S(0x10), S(0x13),  // J-R
+    S(0x1F), S(0x14), S(0x16), S(0x2F), S(0x11), S(0x2D), S(0x15), S(0x2C),           // S-Z
+    S(0x02), S(0x03), S(0x04), S(0x05), S(0x06), S(0x07), S(0x08), S(0x09), S(0x0A),  // 1-9
+    S(0x0B),                                                                           // 0
+    S(0x1C), S(0x01), S(0x0E), S(0x0F), S(0x39), S(0x0C), S(0x0D), S(0x1A), S(0x1B),
+    S(0x2B), S(0x27), S(0x28), S(0x29), S(0x33), S(0x34), S(0x35), S(0x3A),  // Enter-Caps
+    S(0x3B), S(0x3C), S(0x3D), S(0x3E), S(0x3F), S(0x40), S(0x41), S(0x42), S(0x43),
+    S(0x44), S(0x57), S(0x58),                                               // F1-F12
+    E(0x37), S(0x46), S(0x45), E(0x52), E(0x47), E(0x49), E(0x53), E(0x4F), E(0x51),
+    E(0x4D), E(0x4B), E(0x50), E(0x48), E(0x45),                             // Print-Num Lock
+    E(0x35), S(0x37), S(0x4A), S(0x4E), E(0x1C),                             // keypad signs
+    S(0x4F), S(0x50), S(0x51), S(0x4B), S(0x4C), S(0x4D), S(0x47), S(0x48), S(0x49),
+    S(0x52), S(0x53),                                                        // keypad digits
+    E(0x5D),                                                                 // App
+    S(0x56), S(0x73), S(0x7D), S(0x7E), S(0x7B), S(0x79), S(0x70), S(0x71), S(0x72),
+}};
+
 }  // namespace
+
+const std::array<ScanCode, kScanCodeRows>& KeyScanCodes() {
+    return kScanCodes;
+}
+
+std::optional<int> KeyNameRowOfScan(std::uint8_t scanCode, bool extended) {
+    for (std::size_t i = 0; i < kScanCodes.size(); ++i)
+        if (kScanCodes[i].code == scanCode && kScanCodes[i].extended == extended)
+            return static_cast<int>(i);
+    return std::nullopt;
+}
 
 const std::array<KeyAssignmentCode, kKeyIndexCount>& StandardKeyTable() {
     return kStandardKeyTable;
