@@ -33,7 +33,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSubLayou
 }  // namespace
 
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
-    : ids_(ids), services_(std::move(services)) {
+    : ids_(ids),
+      services_(std::move(services)),
+      keyAssignment_(services_.notices ? *services_.notices : boxNotices_, [this](bool on) {
+          SendMessage(KeyAssignmentHandlers::kMsgKeyCapture, on ? 1 : 0);
+      }) {
     if (!services_.languageList.empty())
         language_.emplace(services_.languageList, services_.settingsFile, &m_pm);
     if (services_.devices.backend) {

@@ -79,6 +79,7 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
         if (audio_->OnColourSlider(msg, m_pm)) return;
     }
     IPageHandlers& pages = services_.pages ? *services_.pages : unbuiltPages_;
+    if (keyAssignment_.Handle(route, SelectedDevice(), msg, index)) return;
     const bool window = route == MainRoute::SkinWindow || route == MainRoute::SettingsWindow;
     devices::CTarnisUSBDevice* device = SelectedDevice();
     if (!window && !device) return;

@@ -18,10 +18,14 @@ class CDeviceKeyButtonUI : public skin::CButtonUI {
     // Repaints only when the LED's look changed: previews set every LED 20 times a second.
     void SetLed(effects::LedColour led);
     effects::LedColour Led() const { return led_; }
+    // Set while the key does something other than its own key.
+    void SetChanged(bool changed) { changed_ = changed; }
+    bool IsChanged() const { return changed_; }
 
   private:
     effects::LedColour led_{};
     bool painted_ = false;
+    bool changed_ = false;
 };
 
 }  // namespace korvan::devices

@@ -71,6 +71,7 @@ bool CKeySetControlUI::BindControls() {
     repeatCount_ = Find<skin::CEditUI>("keyset_macro_cycle_edit");
     gunKey_ = Find<skin::CComboUI>("keyset_gunkey_combo");
     combination_ = Find<skin::CComboUI>("keyset_combokey_combo");
+    busy_ = Find<skin::CBusyIndicatorUI>("keyset_busy");
 
     bool all = layout_ && function_ && pages_ && mouseKey_ && swingDir_ && swingNum_ &&
                swingDelay_ && swingSpeed_ && wheelDir_ && wheelNum_ && wheelDelay_ &&
@@ -324,6 +325,35 @@ void CKeySetControlUI::ResetControls() {
     if (repeatArea_) repeatArea_->SetVisible(false);
     Select(gunKey_, 0);
     Select(combination_, 0);
+}
+
+void CKeySetControlUI::RunBusy(std::function<void()> work) {
+    skin::CPaintManagerUI* manager = GetManager();
+    if (!manager || pending_) {
+        if (!pending_ && work) work();
+        return;
+    }
+    pending_ = std::move(work);
+    if (busy_) {
+        busy_->SetVisible(true);
+        busy_->Start();
+    }
+    manager->SetTimer(this, kBusyTimer, kBusyDelayMs);
+}
+
+void CKeySetControlUI::DoEvent(skin::TEventUI& event) {
+    if (event.Type == skin::UIEvent::Timer && event.wParam == kBusyTimer) {
+        if (skin::CPaintManagerUI* manager = GetManager()) manager->KillTimer(this, kBusyTimer);
+        std::function<void()> work = std::move(pending_);
+        pending_ = nullptr;
+        if (work) work();
+        if (busy_) {
+            busy_->Stop();
+            busy_->SetVisible(false);
+        }
+        return;
+    }
+    CHorizontalLayoutUI::DoEvent(event);
 }
 
 void CKeySetControlUI::OnFunctionChosen() {

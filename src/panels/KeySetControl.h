@@ -5,11 +5,13 @@
 // device's; the main window's handlers drive both.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "panels/KeyCodes.h"
+#include "skin/BusyIndicator.h"
 #include "skin/Containers.h"
 #include "skin/Edit.h"
 #include "skin/Labels.h"
@@ -59,6 +61,14 @@ class CKeySetControlUI : public skin::CHorizontalLayoutUI {
     void TakeCapturedKey(storage::KeyAssignmentCode code, bool modifier, const std::string& name,
                          bool fnLayer);
 
+    // Long device work: the panel shows it is busy, lets the screen show that, then runs the
+    // work on a control timer. Its notifications are to be ignored while busy.
+    static constexpr unsigned kBusyTimer = 41;
+    static constexpr unsigned kBusyDelayMs = 30;
+    void RunBusy(std::function<void()> work);
+    bool IsBusy() const { return static_cast<bool>(pending_); }
+    void DoEvent(skin::TEventUI& event) override;
+
     // The category chosen in the function list (-1 when none).
     int SelectedCategory() const;
     std::optional<int> SelectedVirtualKey() const;
@@ -104,6 +114,8 @@ class CKeySetControlUI : public skin::CHorizontalLayoutUI {
     skin::CEditUI* repeatCount_ = nullptr;
     skin::CComboUI* gunKey_ = nullptr;
     skin::CComboUI* combination_ = nullptr;
+    skin::CBusyIndicatorUI* busy_ = nullptr;
+    std::function<void()> pending_;
 };
 
 }  // namespace korvan::panels
