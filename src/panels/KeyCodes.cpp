@@ -33,15 +33,24 @@ constexpr std::array<NamedCode, 3> kDpiRows{{
 }};
 
 constexpr std::array<NamedCode, 18> kMediaRows{{
-    {Media(0x0183), "media_text"},    {Media(0x00CD), "media_play"},
-    {Media(0x00B7), "media_stop"},    {Media(0x00B6), "media_prev"},
-    {Media(0x00B5), "media_next"},    {Media(0x00EA), "media_vol_sub"},
-    {Media(0x00E9), "media_vol_add"}, {Media(0x00E2), "media_mute"},
-    {Media(0x0223), "web_text"},      {Media(0x0227), "web_refresh"},
-    {Media(0x0226), "wed_stop"},      {Media(0x0224), "wed_back"},
-    {Media(0x0225), "wed_forward"},   {Media(0x022A), "wed_favorite"},
-    {Media(0x0221), "web_search"},    {Media(0x0194), "media_mypc"},
-    {Media(0x0192), "media_calc"},    {Media(0x018A), "media_mail"},
+    {Media(0x0183), "media_text"},
+    {Media(0x00CD), "media_play"},
+    {Media(0x00B7), "media_stop"},
+    {Media(0x00B6), "media_prev"},
+    {Media(0x00B5), "media_next"},
+    {Media(0x00EA), "media_vol_sub"},
+    {Media(0x00E9), "media_vol_add"},
+    {Media(0x00E2), "media_mute"},
+    {Media(0x0223), "web_text"},
+    {Media(0x0227), "web_refresh"},
+    {Media(0x0226), "wed_stop"},
+    {Media(0x0224), "wed_back"},
+    {Media(0x0225), "wed_forward"},
+    {Media(0x022A), "wed_favorite"},
+    {Media(0x0221), "web_search"},
+    {Media(0x0194), "media_mypc"},
+    {Media(0x0192), "media_calc"},
+    {Media(0x018A), "media_mail"},
 }};
 
 constexpr std::array<NamedCode, 3> kSystemRows{{
@@ -71,49 +80,132 @@ constexpr std::array<std::string_view, 9> kShortcuts{
     "custem_cut",  "custem_paste", "custem_find", "custem_select_all"};
 
 constexpr std::array<KeyAssignmentCode, kVirtualKeyCount> kVirtualKeys{{
-    Key(0x29),                                                        // 0 Esc
-    Key(0x3A), Key(0x3B), Key(0x3C), Key(0x3D), Key(0x3E), Key(0x3F),  // F1-F6
-    Key(0x40), Key(0x41), Key(0x42), Key(0x43), Key(0x44), Key(0x45),  // F7-F12
-    Key(0x46), Key(0x47), Key(0x48),                                  // 13-15
-    Key(0x35),                                                        // 16 `
-    Key(0x1E), Key(0x1F), Key(0x20), Key(0x21), Key(0x22),            // 17-21 1-5
-    Key(0x23), Key(0x24), Key(0x25), Key(0x26), Key(0x27),            // 22-26 6-0
-    Key(0x2D), Key(0x2E), Key(0x2A),                                  // 27-29
-    Key(0x49), Key(0x4A), Key(0x4B),                                  // 30-32
-    Key(0x53), Key(0x54), Key(0x55), Key(0x56),                       // 33-36
-    Key(0x2B),                                                        // 37 Tab
-    Key(0x14), Key(0x1A), Key(0x08), Key(0x15), Key(0x17),            // 38-42 Q-T
-    Key(0x1C), Key(0x18), Key(0x0C), Key(0x12), Key(0x13),            // 43-47 Y-P
-    Key(0x2F), Key(0x30), Key(0x31),                                  // 48-50
-    Key(0x4C), Key(0x4D), Key(0x4E),                                  // 51-53
-    Key(0x5F), Key(0x60), Key(0x61),                                  // 54-56 keypad 7-9
-    Key(0x39),                                                        // 57 Caps
-    Key(0x04), Key(0x16), Key(0x07), Key(0x09), Key(0x0A),            // 58-62 A-G
-    Key(0x0B), Key(0x0D), Key(0x0E), Key(0x0F),                       // 63-66 H-L
-    Key(0x33), Key(0x34), Key(0x28),                                  // 67-69
-    Key(0x5C), Key(0x5D), Key(0x5E), Key(0x57),                       // 70-73 keypad 4-6 +
-    Mod(0x02),                                                        // 74 left Shift
-    Key(0x1D), Key(0x1B), Key(0x06), Key(0x19), Key(0x05),            // 75-79 Z-B
-    Key(0x11), Key(0x10),                                             // 80-81 N M
-    Key(0x36), Key(0x37), Key(0x38),                                  // 82-84
-    Mod(0x20),                                                        // 85 right Shift
-    Key(0x52),                                                        // 86 Up
-    Key(0x59), Key(0x5A), Key(0x5B), Key(0x58),                       // 87-90 keypad 1-3 Enter
-    Mod(0x01), Mod(0x08), Mod(0x04),                                  // 91-93
-    Key(0x2C),                                                        // 94 Space
-    Mod(0x40),                                                        // 95 right Alt
-    {kTypeSpecial, 0x01, 0x00},                                       // 96 Fn
-    Key(0x65),                                                        // 97 Application
-    Mod(0x10),                                                        // 98 right Ctrl
-    Key(0x50), Key(0x51), Key(0x4F),                                  // 99-101
-    Key(0x62), Key(0x63),                                             // 102-103
-    kNone,                                                            // 104
-    Mod(0x80),                                                        // 105 right Win
-    {kTypeMacroKey, 0xA2, 1}, {kTypeMacroKey, 0xA2, 2}, {kTypeMacroKey, 0xA2, 3},
-    {kTypeMacroKey, 0xA2, 4}, {kTypeMacroKey, 0xA2, 5},  // 106-110 M1-M5
-    Key(0x87), Key(0x89), Key(0x64), Key(0x85),          // 111-114
-    kNone, kNone, kNone, kNone, kNone, kNone,            // 115-120
-    kNone, kNone, kNone, kNone, kNone,                   // 121-125
+    Key(0x29),  // 0 Esc
+    Key(0x3A),
+    Key(0x3B),
+    Key(0x3C),
+    Key(0x3D),
+    Key(0x3E),
+    Key(0x3F),  // F1-F6
+    Key(0x40),
+    Key(0x41),
+    Key(0x42),
+    Key(0x43),
+    Key(0x44),
+    Key(0x45),  // F7-F12
+    Key(0x46),
+    Key(0x47),
+    Key(0x48),  // 13-15
+    Key(0x35),  // 16 `
+    Key(0x1E),
+    Key(0x1F),
+    Key(0x20),
+    Key(0x21),
+    Key(0x22),  // 17-21 1-5
+    Key(0x23),
+    Key(0x24),
+    Key(0x25),
+    Key(0x26),
+    Key(0x27),  // 22-26 6-0
+    Key(0x2D),
+    Key(0x2E),
+    Key(0x2A),  // 27-29
+    Key(0x49),
+    Key(0x4A),
+    Key(0x4B),  // 30-32
+    Key(0x53),
+    Key(0x54),
+    Key(0x55),
+    Key(0x56),  // 33-36
+    Key(0x2B),  // 37 Tab
+    Key(0x14),
+    Key(0x1A),
+    Key(0x08),
+    Key(0x15),
+    Key(0x17),  // 38-42 Q-T
+    Key(0x1C),
+    Key(0x18),
+    Key(0x0C),
+    Key(0x12),
+    Key(0x13),  // 43-47 Y-P
+    Key(0x2F),
+    Key(0x30),
+    Key(0x31),  // 48-50
+    Key(0x4C),
+    Key(0x4D),
+    Key(0x4E),  // 51-53
+    Key(0x5F),
+    Key(0x60),
+    Key(0x61),  // 54-56 keypad 7-9
+    Key(0x39),  // 57 Caps
+    Key(0x04),
+    Key(0x16),
+    Key(0x07),
+    Key(0x09),
+    Key(0x0A),  // 58-62 A-G
+    Key(0x0B),
+    Key(0x0D),
+    Key(0x0E),
+    Key(0x0F),  // 63-66 H-L
+    Key(0x33),
+    Key(0x34),
+    Key(0x28),  // 67-69
+    Key(0x5C),
+    Key(0x5D),
+    Key(0x5E),
+    Key(0x57),  // 70-73 keypad 4-6 +
+    Mod(0x02),  // 74 left Shift
+    Key(0x1D),
+    Key(0x1B),
+    Key(0x06),
+    Key(0x19),
+    Key(0x05),  // 75-79 Z-B
+    Key(0x11),
+    Key(0x10),  // 80-81 N M
+    Key(0x36),
+    Key(0x37),
+    Key(0x38),  // 82-84
+    Mod(0x20),  // 85 right Shift
+    Key(0x52),  // 86 Up
+    Key(0x59),
+    Key(0x5A),
+    Key(0x5B),
+    Key(0x58),  // 87-90 keypad 1-3 Enter
+    Mod(0x01),
+    Mod(0x08),
+    Mod(0x04),                   // 91-93
+    Key(0x2C),                   // 94 Space
+    Mod(0x40),                   // 95 right Alt
+    {kTypeSpecial, 0x01, 0x00},  // 96 Fn
+    Key(0x65),                   // 97 Application
+    Mod(0x10),                   // 98 right Ctrl
+    Key(0x50),
+    Key(0x51),
+    Key(0x4F),  // 99-101
+    Key(0x62),
+    Key(0x63),  // 102-103
+    kNone,      // 104
+    Mod(0x80),  // 105 right Win
+    {kTypeMacroKey, 0xA2, 1},
+    {kTypeMacroKey, 0xA2, 2},
+    {kTypeMacroKey, 0xA2, 3},
+    {kTypeMacroKey, 0xA2, 4},
+    {kTypeMacroKey, 0xA2, 5},  // 106-110 M1-M5
+    Key(0x87),
+    Key(0x89),
+    Key(0x64),
+    Key(0x85),  // 111-114
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,  // 115-120
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,  // 121-125
 }};
 
 bool SameValues(KeyAssignmentCode a, KeyAssignmentCode b) {

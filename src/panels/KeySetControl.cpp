@@ -35,15 +35,17 @@ template <typename T>
 T* CKeySetControlUI::Find(std::string_view name) const {
     skin::CPaintManagerUI* manager = GetManager();
     if (!manager) return nullptr;
-    return dynamic_cast<T*>(manager->FindSubControlByName(const_cast<CKeySetControlUI*>(this), name));
+    return dynamic_cast<T*>(
+        manager->FindSubControlByName(const_cast<CKeySetControlUI*>(this), name));
 }
 
 bool CKeySetControlUI::BindControls() {
     layout_ = Find<skin::CControlUI>("keyset_layout");
     function_ = Find<skin::CComboUI>("keyset_function_combo");
     pages_ = Find<skin::CTabLayoutUI>("function_switch_tablayout");
-    buttons_ = {Find<skin::CControlUI>("key_butt_keydefalut"), Find<skin::CControlUI>("key_butt_keysave"),
-                Find<skin::CControlUI>("key_butt_keycancel"), Find<skin::CControlUI>("key_butt_prosave")};
+    buttons_ = {
+        Find<skin::CControlUI>("key_butt_keydefalut"), Find<skin::CControlUI>("key_butt_keysave"),
+        Find<skin::CControlUI>("key_butt_keycancel"), Find<skin::CControlUI>("key_butt_prosave")};
     mouseKey_ = Find<skin::CComboUI>("keyset_mousekey_combo");
     swingDir_ = Find<skin::CComboUI>("keyset_mouseswing_combo");
     swingNum_ = Find<skin::CEditUI>("keyset_mouseswing_num_edit");
@@ -74,10 +76,9 @@ bool CKeySetControlUI::BindControls() {
     busy_ = Find<skin::CBusyIndicatorUI>("keyset_busy");
 
     bool all = layout_ && function_ && pages_ && mouseKey_ && swingDir_ && swingNum_ &&
-               swingDelay_ && swingSpeed_ && wheelDir_ && wheelNum_ && wheelDelay_ &&
-               wheelSpeed_ && dpi_ && fireInterval_ && fireShots_ && captured_ && media_ &&
-               system_ && macro_ && runMode_ && repeatArea_ && repeatCount_ && gunKey_ &&
-               combination_;
+               swingDelay_ && swingSpeed_ && wheelDir_ && wheelNum_ && wheelDelay_ && wheelSpeed_ &&
+               dpi_ && fireInterval_ && fireShots_ && captured_ && media_ && system_ && macro_ &&
+               runMode_ && repeatArea_ && repeatCount_ && gunKey_ && combination_;
     for (auto* b : buttons_) all = all && b;
     for (auto* m : modifiers_) all = all && m;
     for (auto* v : virtualKeys_) all = all && v;
@@ -90,7 +91,8 @@ void CKeySetControlUI::SetDeviceKind(int kind) {
     for (int i = 0; i < function_->GetCount(); ++i) {
         skin::CControlUI* item = function_->GetItemAt(i);
         const std::string& data = item->GetUserData();
-        const bool mouseOnly = data == std::to_string(kc::kDpi) || data == std::to_string(kc::kGunKey);
+        const bool mouseOnly =
+            data == std::to_string(kc::kDpi) || data == std::to_string(kc::kGunKey);
         item->SetVisible(!(kind == kKeyboard && mouseOnly));
     }
 }
@@ -128,7 +130,8 @@ int CKeySetControlUI::SelectedCategory() const {
 
 int CKeySetControlUI::SelectedModifier() const {
     for (int m = 0; m < kModifierOptions; ++m)
-        if (modifiers_[static_cast<std::size_t>(m)] && modifiers_[static_cast<std::size_t>(m)]->IsSelected())
+        if (modifiers_[static_cast<std::size_t>(m)] &&
+            modifiers_[static_cast<std::size_t>(m)]->IsSelected())
             return m;
     return -1;
 }
@@ -143,7 +146,9 @@ std::optional<int> CKeySetControlUI::SelectedVirtualKey() const {
 
 KeyAssignmentCode CKeySetControlUI::BuildCode(KeyAssignmentCode current, bool mouse) const {
     auto row = [](std::span<const kc::NamedCode> table, int sel) {
-        return table[static_cast<std::size_t>(sel >= 0 && sel < static_cast<int>(table.size()) ? sel : 0)].code;
+        return table[static_cast<std::size_t>(sel >= 0 && sel < static_cast<int>(table.size()) ? sel
+                                                                                               : 0)]
+            .code;
     };
     switch (SelectedCategory()) {
         case kc::kMouseButton:
@@ -160,10 +165,12 @@ KeyAssignmentCode CKeySetControlUI::BuildCode(KeyAssignmentCode current, bool mo
             return {kc::kTypeFire, static_cast<std::uint8_t>(Number(fireInterval_)),
                     static_cast<std::uint8_t>(Number(fireShots_))};
         case kc::kKeyboardKey: {
-            if (!mouse) return kc::VirtualKeyboard()[static_cast<std::size_t>(SelectedVirtualKey().value_or(0))];
+            if (!mouse)
+                return kc::VirtualKeyboard()[static_cast<std::size_t>(
+                    SelectedVirtualKey().value_or(0))];
             const int m = SelectedModifier();
-            KeyAssignmentCode code{kc::kTypeKey, static_cast<std::uint8_t>(m > 0 ? 1 << (m - 1) : 0),
-                                   current.value2};
+            KeyAssignmentCode code{
+                kc::kTypeKey, static_cast<std::uint8_t>(m > 0 ? 1 << (m - 1) : 0), current.value2};
             if (captured_ && captured_->GetText().empty()) code.value2 = 0;
             return code;
         }
@@ -178,7 +185,8 @@ KeyAssignmentCode CKeySetControlUI::BuildCode(KeyAssignmentCode current, bool mo
             const auto index = static_cast<std::uint8_t>(sel);
             const int mode = Selected(runMode_);
             if (mode == kc::kRepeatRunMode)
-                return {kc::kTypeMacroRepeat, index, static_cast<std::uint8_t>(Number(repeatCount_))};
+                return {kc::kTypeMacroRepeat, index,
+                        static_cast<std::uint8_t>(Number(repeatCount_))};
             return {kc::kTypeMacro, index, static_cast<std::uint8_t>(mode < 0 ? 0 : mode)};
         }
         case kc::kGunKey:
@@ -216,7 +224,9 @@ void CKeySetControlUI::ShowBase() {
 
 void CKeySetControlUI::Show(KeyAssignmentCode code) {
     int category = -1;
-    if (code == record_.defaultEntry.code) {
+    // Nothing assigned is the default too (the Fn layer of every key that was never changed);
+    // without a category it could not be edited at all.
+    if (code == record_.defaultEntry.code || code == KeyAssignmentCode{}) {
         category = kc::kRestoreDefault;
     } else {
         switch (code.type) {

@@ -18,8 +18,10 @@ TEST(KeyCodesTest, EveryTableRowDecodesToItsOwnRow) {
         std::uint8_t type;
         std::size_t rows;
     } tables[] = {
-        {"mouse", MouseButtons(), kTypeMouse, 5},        {"dpi", DpiFunctions(), kTypeDpi, 3},
-        {"media", MediaFunctions(), kTypeMedia, 18},     {"system", SystemFunctions(), kTypeSystem, 3},
+        {"mouse", MouseButtons(), kTypeMouse, 5},
+        {"dpi", DpiFunctions(), kTypeDpi, 3},
+        {"media", MediaFunctions(), kTypeMedia, 18},
+        {"system", SystemFunctions(), kTypeSystem, 3},
         {"combination", Combinations(), kTypeKey, 11},
     };
     for (const auto& t : tables) {
@@ -36,7 +38,8 @@ TEST(KeyCodesTest, EveryTableRowDecodesToItsOwnRow) {
         if (n == 104 || keys[static_cast<std::size_t>(n)].type != kTypeKey) continue;
         EXPECT_EQ(VirtualKeyOf(keys[static_cast<std::size_t>(n)]), n) << n;
     }
-    for (int n = 115; n < 126; ++n) EXPECT_EQ(keys[static_cast<std::size_t>(n)], (Code{0x20, 0, 0}));
+    for (int n = 115; n < 126; ++n)
+        EXPECT_EQ(keys[static_cast<std::size_t>(n)], (Code{0x20, 0, 0}));
 }
 
 TEST(KeyCodesTest, TableCodesAsTheKeyboardKnowsThem) {
@@ -44,13 +47,20 @@ TEST(KeyCodesTest, TableCodesAsTheKeyboardKnowsThem) {
         Code got;
         Code want;
     } cases[] = {
-        {MouseButtons()[1].code, {0x10, 0x04, 0}},   {MouseButtons()[3].code, {0x10, 0x10, 0}},
-        {DpiFunctions()[2].code, {0x13, 0x03, 0}},   {MediaFunctions()[0].code, {0x30, 0x83, 0x01}},
-        {MediaFunctions()[7].code, {0x30, 0xE2, 0}}, {SystemFunctions()[2].code, {0x40, 0x04, 0}},
-        {Combinations()[4].code, {0x20, 0x10, 0x06}}, {Combinations()[10].code, {0x20, 0x10, 0x2E}},
-        {VirtualKeyboard()[0], {0x20, 0, 0x29}},     {VirtualKeyboard()[74], {0x20, 0x02, 0}},
-        {VirtualKeyboard()[96], {0xA0, 0x01, 0}},    {VirtualKeyboard()[110], {0xD0, 0xA2, 0x05}},
-        {VirtualKeyboard()[58], {0x20, 0, 0x04}},    {VirtualKeyboard()[113], {0x20, 0, 0x64}},
+        {MouseButtons()[1].code, {0x10, 0x04, 0}},
+        {MouseButtons()[3].code, {0x10, 0x10, 0}},
+        {DpiFunctions()[2].code, {0x13, 0x03, 0}},
+        {MediaFunctions()[0].code, {0x30, 0x83, 0x01}},
+        {MediaFunctions()[7].code, {0x30, 0xE2, 0}},
+        {SystemFunctions()[2].code, {0x40, 0x04, 0}},
+        {Combinations()[4].code, {0x20, 0x10, 0x06}},
+        {Combinations()[10].code, {0x20, 0x10, 0x2E}},
+        {VirtualKeyboard()[0], {0x20, 0, 0x29}},
+        {VirtualKeyboard()[74], {0x20, 0x02, 0}},
+        {VirtualKeyboard()[96], {0xA0, 0x01, 0}},
+        {VirtualKeyboard()[110], {0xD0, 0xA2, 0x05}},
+        {VirtualKeyboard()[58], {0x20, 0, 0x04}},
+        {VirtualKeyboard()[113], {0x20, 0, 0x64}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
@@ -82,7 +92,8 @@ TEST(KeyCodesTest, DisplayNamesOfEveryKindOfCode) {
                               {{0x20, 0x10, 0}, "RCtrl"}, {{0x20, 0, 0x04}, "A"},
                               {{0x20, 0, 0x06}, "C"},     {{0xD0, 0xA2, 0x01}, "M1"}};
     const std::string macros[] = {"first", "second"};
-    const NameSources sources{keys, macros, [](std::string_view k) { return "[" + std::string(k) + "]"; }};
+    const NameSources sources{keys, macros,
+                              [](std::string_view k) { return "[" + std::string(k) + "]"; }};
     const struct {
         Code code;
         bool fn;
@@ -116,7 +127,8 @@ TEST(KeyCodesTest, DisplayNamesOfEveryKindOfCode) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DisplayName(c.code, c.fn, sources), c.name)
-            << std::hex << int(c.code.type) << " " << int(c.code.value1) << " " << int(c.code.value2);
+            << std::hex << int(c.code.type) << " " << int(c.code.value1) << " "
+            << int(c.code.value2);
 }
 
 }  // namespace

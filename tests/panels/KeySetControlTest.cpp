@@ -81,8 +81,8 @@ TEST_F(KeySetControlTest, EveryTableCodeIsShownAndEncodedBackUnchanged) {
     cases.push_back({{0x71, 2, 5}, kc::kMacro});
     cases.push_back({{0x72, 3, 0}, kc::kGunKey, CKeySetControlUI::kMouse});
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(c.code.type) << " "
-                                        << int(c.code.value1) << " " << int(c.code.value2));
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.code.type) << " " << int(c.code.value1)
+                                        << " " << int(c.code.value2));
         EXPECT_EQ(RoundTrip(c.code, c.kind), c.code);
         EXPECT_EQ(panel->SelectedCategory(), c.category);
         EXPECT_EQ(ShownPage(), c.category);
@@ -110,6 +110,10 @@ TEST_F(KeySetControlTest, TheDefaultCodeAlwaysShowsRestoreDefault) {
     panel->ShowDefault();
     EXPECT_EQ(panel->SelectedCategory(), kc::kRestoreDefault);
     EXPECT_EQ(panel->EncodeKey(true).fnEntry.code, (Code{0x15, 1, 1}));
+    // Nothing assigned (a Fn layer never changed) reads as the default, so it can be edited.
+    panel->ShowKeyRecord(RecordWith({0x20, 0, 0x05}, {}), true);
+    EXPECT_EQ(panel->SelectedCategory(), kc::kRestoreDefault);
+    EXPECT_TRUE(Find<skin::CControlUI>("keyset_layout")->IsVisible());
     // A code without a category hides the editing area.
     panel->ShowKeyRecord(RecordWith({0x99, 1, 1}), false);
     EXPECT_FALSE(Find<skin::CControlUI>("keyset_layout")->IsVisible());
