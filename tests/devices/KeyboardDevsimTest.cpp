@@ -12,6 +12,7 @@
 #include "devices/LightPicture.h"
 #include "devices/keyboard/KeyboardDevice.h"
 #include "devsim/Simulator.h"
+#include "panels/KeySetControl.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
 #include "skin/Labels.h"
@@ -43,6 +44,12 @@ class PageFactory : public skin::IDialogBuilderCallback {
             return std::make_unique<CTarnisKeyboardDevice>(context_);
         if (name == CLightPictureUI::kClassName) return std::make_unique<CLightPictureUI>();
         if (name == CDeviceKeyButtonUI::kClassName) return std::make_unique<CDeviceKeyButtonUI>();
+        // The key assignment panel's sub-layout, as the main window builds it.
+        if (name == panels::CKeySetControlUI::kClassName)
+            return std::make_unique<panels::CKeySetControlUI>();
+        if (name == "KeySetControlUI")
+            return skin::CDialogBuilder().Create(
+                ReadText(kData / "skin/XML/CustomControlXML/KeySetControl.xml"), this, nullptr);
         return nullptr;
     }
 

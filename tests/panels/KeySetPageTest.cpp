@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "../skin/SkinTestSupport.h"
@@ -358,6 +359,31 @@ TEST_F(KeySetPageTest, ACapturedKeyIsFoundByItsScanCode) {
     EXPECT_EQ(edit->GetText(), "");
     pm.SendNotify(edit, skin::notify::kKillFocus);
     EXPECT_FALSE(capturing);
+}
+
+TEST(KeyNameTest, EveryCapturableKeyHasItsOwnScanCode) {
+    namespace kb = devices::keyboard;
+    std::set<std::pair<int, bool>> seen;
+    for (const kb::ScanCode& scan : kb::KeyScanCodes())
+        EXPECT_TRUE(seen.insert({scan.code, scan.extended}).second) << int(scan.code);
+    for (int row = 0; row < kb::kScanCodeRows; ++row)
+        EXPECT_EQ(kb::KeyNameTable()[static_cast<std::size_t>(row)].code.type, 0x20) << row;
+    const struct {
+        std::uint8_t scan;
+        bool extended;
+        std::string_view key;
+    } cases[] = {{0x1D, false, "keyboard_key_LCtrl"},   {0x5C, true, "keyboard_key_RWin"},
+                 {0x1E, false, "keyboard_key_A"},       {0x2C, false, "keyboard_key_Z"},
+                 {0x0B, false, "keyboard_key_0"},       {0x29, false, "keyboard_key_`"},
+                 {0x58, false, "keyboard_key_F12"},     {0x45, false, "keyboard_key_Pause"},
+                 {0x45, true, "keyboard_key_Num Lock"}, {0x53, false, "keyboard_key_Decimal"},
+                 {0x53, true, "keyboard_key_Delete"},   {0x72, false, "keyboard_key_K151"}};
+    for (const auto& c : cases) {
+        const auto row = kb::KeyNameRowOfScan(c.scan, c.extended);
+        ASSERT_TRUE(row) << c.key;
+        EXPECT_EQ(kb::KeyNameTable()[static_cast<std::size_t>(*row)].textKey, c.key);
+    }
+    EXPECT_FALSE(kb::KeyNameRowOfScan(0x1E, true));
 }
 
 TEST(KeyNameTest, TheKeyButtonNamesWhatTheKeyDoes) {

@@ -12,6 +12,7 @@ void KeySetLink::Attach(panels::CKeySetControlUI& panel,
     panel.SetDeviceKind(panels::CKeySetControlUI::kKeyboard);
     panel.SetOwnerWindow(0);
     panel.SetMacroNames(macroNames);
+    panel.ResetControls();
     panel.HideEditor();
 }
 

@@ -600,6 +600,7 @@ void CTarnisKeyboardDevice::BindPageControls() {
 }
 
 std::vector<std::string> CTarnisKeyboardDevice::MacroNames() const {
+    if (!Context().folders) return {};  // a page without data folders has no library
     storage::MacroLibrary library;
     library.SetFolder(DeviceFolder());
     return library.LoadMacroList() ? library.GetMacroNames() : std::vector<std::string>{};
