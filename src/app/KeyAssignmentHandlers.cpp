@@ -189,7 +189,10 @@ void KeyAssignmentHandlers::OnHookKey(devices::CTarnisUSBDevice* device, unsigne
         devices::keyboard::KeyNameTable()[static_cast<std::size_t>(*row)];
     if (key.code.type != kc::kTypeKey) return;
     const bool fnLayer = t.keyboard && t.keyboard->FnLayerShown();
-    t.panel->TakeCapturedKey(key.code, *row < kModifierRows, Translated(key.textKey), fnLayer);
+    const bool modifier = *row < kModifierRows;
+    t.panel->TakeCapturedKey(key.code, modifier, Translated(key.textKey), fnLayer);
+    // A key ends the capture (a modifier waits for its key).
+    if (!modifier && capture_) capture_(false);
     Apply(t);
 }
 

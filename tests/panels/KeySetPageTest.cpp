@@ -353,10 +353,13 @@ TEST_F(KeySetPageTest, ACapturedKeyIsFoundByItsScanCode) {
         EXPECT_EQ(kb->Keys().at(kKeyA).baseEntry.code, c.stored) << int(c.scan);
         EXPECT_EQ(edit->GetText(), c.text) << int(c.scan);
     }
-    // A modifier picks its option and leaves the edit empty.
+    EXPECT_FALSE(capturing);  // a key ends the capture
+    // A modifier picks its option, leaves the edit empty and waits for the key.
+    pm.SendNotify(edit, skin::notify::kSetFocus);
     handlers.OnHookKey(kb, skin::msg::kKeyDown, 0x38, true);  // right Alt
     EXPECT_TRUE(Find<skin::COptionUI>("key_ComBox_check_3")->IsSelected());
     EXPECT_EQ(edit->GetText(), "");
+    EXPECT_TRUE(capturing);
     pm.SendNotify(edit, skin::notify::kKillFocus);
     EXPECT_FALSE(capturing);
 }
