@@ -72,11 +72,13 @@ bool KeyAssignmentHandlers::Handle(MainRoute route, devices::CTarnisUSBDevice* d
         return true;
     }
     if (!t.panel) return false;
+    const bool virtualKey = StartsWith(name, "keyboard_key_");
+    if (route == MainRoute::KeyboardSettings && !virtualKey &&
+        !StartsWith(name, "key_ComBox_check_"))
+        return false;  // the keyboard's own switches
     // Nothing changes while the device is being written.
-    if (t.panel->IsBusy()) return route != MainRoute::KeyboardSettings || StartsWith(name, "key");
+    if (t.panel->IsBusy()) return true;
     if (route == MainRoute::KeyboardSettings) {
-        const bool virtualKey = StartsWith(name, "keyboard_key_");
-        if (!virtualKey && !StartsWith(name, "key_ComBox_check_")) return false;
         // Only the option that became selected applies; its group peers report too.
         auto* option = dynamic_cast<skin::COptionUI*>(msg.pSender);
         if (!option || !option->IsSelected()) return true;
