@@ -2,10 +2,7 @@
 
 #include "app/DeviceOption.h"
 #include "app/DevicePower.h"
-#include "devices/DeviceKeyButton.h"
-#include "devices/LightPicture.h"
-#include "panels/DeviceProfile.h"
-#include "panels/ShootControl.h"
+#include "devices/PageControls.h"
 
 namespace korvan::app {
 
@@ -14,12 +11,7 @@ int RegisterCustomControls(skin::CControlFactory& factory) {
     // device registry through the main window, not from here.
     factory.Register<CDeviceOptionUI>(std::string(CDeviceOptionUI::kClassName));
     factory.Register<CMpDevicePowerUI>(std::string(CMpDevicePowerUI::kClassName));
-    factory.Register<devices::CDeviceKeyButtonUI>(
-        std::string(devices::CDeviceKeyButtonUI::kClassName));
-    factory.Register<devices::CLightPictureUI>(std::string(devices::CLightPictureUI::kClassName));
-    factory.Register<panels::CDeviceProfileUI>(std::string(panels::CDeviceProfileUI::kClassName));
-    factory.Register<panels::CShootControlUI>(std::string(panels::CShootControlUI::kClassName));
-    return 6;
+    return 2 + devices::RegisterPageControls(factory);
 }
 
 }  // namespace korvan::app

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/DevicePower.h"
+#include "panels/PanelNames.h"
 #include "platform/DebugLog.h"
 #include "skin/DialogBuilder.h"
 
@@ -25,25 +26,7 @@ std::unique_ptr<T> BuildAs(std::string_view layout, skin::IDialogBuilderCallback
     return std::unique_ptr<T>(static_cast<T*>(built.release()));
 }
 
-// Elements that stand for a whole sub-layout of the skin.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSubLayouts = {{
-    {"DeviceProfileUI", "XML/CustomControlXML/DeviceProfile.xml"},
-    {"LightSetControlUI", "XML/CustomControlXML/LightControl.xml"},
-    {"Voice6533SetControlUI", "XML/CustomControlXML/Voice6533Control.xml"},
-    {"MagicSetControlUI", "XML/CustomControlXML/MagicControl.xml"},
-    {"KeySetControlUI", "XML/CustomControlXML/KeySetControl.xml"},
-    {"MacroSetControlUI", "XML/CustomControlXML/MacroControl.xml"},
-    {"ShootKeySetControlUI", "XML/CustomControlXML/ShootControl.xml"},
-    {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
-}};
-
 }  // namespace
-
-std::optional<std::string_view> SubLayoutFile(std::string_view element) {
-    for (const auto& [name, layout] : kSubLayouts)
-        if (name == element) return layout;
-    return std::nullopt;
-}
 
 DeviceHost::DeviceHost(skin::CPaintManagerUI& pm, skin::IDialogBuilderCallback& builder,
                        devices::DeviceContext context, SelectorHooks hooks)
@@ -59,7 +42,7 @@ DeviceHost::~DeviceHost() {
 
 std::unique_ptr<skin::CControlUI> DeviceHost::CreateControl(std::string_view element) const {
     if (auto device = registry_.Create(element)) return device;
-    if (const auto layout = SubLayoutFile(element)) {
+    if (const auto layout = panels::SubLayoutFile(element)) {
         skin::CDialogBuilder builder;
         auto sub = builder.Create(*layout, &builder_, &pm_);
         if (!sub) platform::DebugOutput("app: " + builder.GetLastError());

@@ -23,9 +23,6 @@ namespace korvan::app {
 // (lParam 1) or not (0); wParam is its place in the device table.
 inline constexpr skin::UINT kMsgDeviceLink = 3331;
 
-// The layout file an element of a page stands for (its panels' sub-layouts), if any.
-std::optional<std::string_view> SubLayoutFile(std::string_view element);
-
 class DeviceHost final : public devices::IDeviceShell, private devicelink::ICaptureSink {
   public:
     DeviceHost(skin::CPaintManagerUI& pm, skin::IDialogBuilderCallback& builder,

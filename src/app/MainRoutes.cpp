@@ -115,6 +115,7 @@ constexpr std::array kRows = std::to_array<RouteRow>({
      "keyset_mousewheel_speed_edit keyset_mousefire_interval_edit keyset_mousefire_num_edit "
      "keyset_macro_cycle_edit",
      R::KeyAssignment},
+    {n::kSetFocus, "keyset_keyboard_text_edit", R::KeyAssignment},
     {n::kKillFocus, "bullet_x_eidt bullet_y_eidt bullet_delay_eidt", R::ShootData},
     {n::kKillFocus, "macro_delay", R::MacroEditor},
     // Key pictures.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "devices/DeviceBase.h"
+#include "panels/PanelNames.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "skin/Containers.h"
@@ -23,7 +24,11 @@ using skin::WPARAM;
 }  // namespace
 
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
-    : ids_(ids), services_(std::move(services)) {
+    : ids_(ids),
+      services_(std::move(services)),
+      keyAssignment_(services_.notices ? *services_.notices : boxNotices_, [this](bool on) {
+          SendMessage(KeyAssignmentHandlers::kMsgKeyCapture, on ? 1 : 0);
+      }) {
     if (!services_.languageList.empty())
         language_.emplace(services_.languageList, services_.settingsFile, &m_pm);
     if (services_.devices.backend) {
@@ -58,7 +63,7 @@ std::unique_ptr<skin::CControlUI> CMainWnd::CreateControl(std::string_view class
     if (devices_) {
         if (auto device = devices_->CreateControl(className)) return device;
     }
-    if (const auto layout = SubLayoutFile(className)) {
+    if (const auto layout = panels::SubLayoutFile(className)) {
         skin::CDialogBuilder builder;
         auto sub = builder.Create(*layout, this, &m_pm);
         if (!sub) platform::DebugOutput("app: " + builder.GetLastError());

@@ -14,6 +14,7 @@
 #include "app/AudioLightHost.h"
 #include "app/DeviceHost.h"
 #include "app/DeviceLighting.h"
+#include "app/KeyAssignmentHandlers.h"
 #include "app/Language.h"
 #include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
@@ -46,6 +47,8 @@ struct MainWndServices {
     std::filesystem::path settingsFile;
     // The pages' and panels' handlers of the routed notifications; null: not built yet.
     IPageHandlers* pages = nullptr;
+    // Where the key assignment panel tells the user what happened; null: the message box.
+    IUserNotices* notices = nullptr;
     // Light changes made from outside a device's page; null: the light state only.
     IDeviceLighting* lighting = nullptr;
     // The link to the audio capture program; none: no recorder is started.
@@ -182,6 +185,8 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     std::optional<ProfileActions> profileActions_;
     std::optional<ShootActions> shootActions_;
     UnbuiltPageHandlers unbuiltPages_;
+    MessageBoxNotices boxNotices_{m_pm};
+    KeyAssignmentHandlers keyAssignment_;
     BasicDeviceLighting basicLighting_;
     devices::SteadyTickSource ticks_;
     SyncLighting sync_{ticks_};

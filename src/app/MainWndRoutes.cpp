@@ -115,6 +115,7 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
         if (audio_->OnColourSlider(msg, m_pm)) return;
     }
     IPageHandlers& pages = services_.pages ? *services_.pages : unbuiltPages_;
+    if (keyAssignment_.Handle(route, SelectedDevice(), msg, index)) return;
     devices::CTarnisUSBDevice* device = SelectedDevice();
     if (!device) return;
     pages.Handle(route, device, msg, index);

@@ -20,6 +20,9 @@ class CDeviceKeyButtonUI : public skin::CButtonUI {
     // Repaints only when the LED's look changed: previews set every LED 20 times a second.
     void SetLed(effects::LedColour led);
     effects::LedColour Led() const { return led_; }
+    // Set while the key does something other than its own key.
+    void SetChanged(bool changed) { changed_ = changed; }
+    bool IsChanged() const { return changed_; }
 
     // The key button over this light button: its name follows the light's brightness.
     void SetKeyOver(CDeviceKeyButtonUI* key) { keyOver_ = key; }
@@ -33,6 +36,7 @@ class CDeviceKeyButtonUI : public skin::CButtonUI {
     bool selected_ = false;
     bool darkText_ = false;
     CDeviceKeyButtonUI* keyOver_ = nullptr;  // a sibling in the same picture
+    bool changed_ = false;
 };
 
 // Text colours of key names: light on a dark key, dark on a brightly lit one.

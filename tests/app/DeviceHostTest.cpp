@@ -25,6 +25,10 @@ constexpr const char* kWindow = R"(<VerticalLayout name="root">
 class HostCallback : public skin::IDialogBuilderCallback {
   public:
     std::unique_ptr<skin::CControlUI> CreateControl(std::string_view name) override {
+        // The keyboard page holds the key assignment panel's sub-layout.
+        if (name == "KeySetControlUI")
+            return skin::CDialogBuilder().Create("XML/CustomControlXML/KeySetControl.xml", this,
+                                                 nullptr);
         return host ? host->CreateControl(name) : nullptr;
     }
     DeviceHost* host = nullptr;

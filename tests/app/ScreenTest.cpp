@@ -24,6 +24,7 @@
 #include "app/SettingsWnd.h"
 #include "app/SkinPopup.h"
 #include "app/qt/QtFontRegistry.h"
+#include "panels/KeySetControl.h"
 #include "skin/Containers.h"
 #include "skin/Labels.h"
 #include "skin/List.h"
@@ -84,8 +85,8 @@ void CollectTexts(skin::CControlUI& control, std::vector<skin::CLabelUI*>& out) 
     if (!control.IsVisible()) return;
     if (auto* label = dynamic_cast<skin::CLabelUI*>(&control); label && !label->GetText().empty())
         out.push_back(label);
-    // A closed drop-down's items are not on screen.
-    if (dynamic_cast<skin::CComboUI*>(&control) != nullptr) return;
+    // A closed combo shows its items only through its own text.
+    if (control.IsClass("Combo")) return;
     if (auto* box = dynamic_cast<skin::CContainerUI*>(&control)) {
         for (int i = 0; i < box->GetCount(); ++i) CollectTexts(*box->GetItemAt(i), out);
     }
@@ -444,6 +445,70 @@ TEST_F(ScreenTest, WritesPicturesOfTheShellWindowsAndTheirTextsStandOut) {
     }
     window->PaintManager().SetDPI(96);
     std::filesystem::remove(updateTime);
+}
+
+// The key assignment panel alone, in a window the width of a device page.
+class KeySetShotWnd final : public skin::WindowImplBase {
+  public:
+    KeySetShotWnd(storage::KeyRecord record, int dpi) : record_(record), dpi_(dpi) {}
+    std::string_view GetWindowClassName() const override { return "KeySetShot"; }
+    std::string GetSkinFile() override {
+        return R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="904,270"><VerticalLayout bkcolor="#FF13161C" inset="0,12,0,12"><KeySetControlUI/></VerticalLayout></Window>)";
+    }
+    std::unique_ptr<skin::CControlUI> CreateControl(std::string_view name) override {
+        if (name != "KeySetControlUI") return nullptr;
+        skin::CDialogBuilder builder;
+        return builder.Create("XML/CustomControlXML/KeySetControl.xml", this, &m_pm);
+    }
+    void InitWindow() override {
+        auto* panel = dynamic_cast<panels::CKeySetControlUI*>(FindControl("KeySetControlItem"));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->BindControls());
+        panel->SetDeviceKind(panels::CKeySetControlUI::kKeyboard);
+        panel->SetMacroNames({"Reload", "Grenade", "Build wall"});
+        panel->ResetControls();
+        panel->ShowKeyRecord(record_, false);
+        panel->SetButtonsEnabled(true);
+        const skin::Size size = m_pm.GetInitSize();
+        m_pm.SetDPI(dpi_);
+        ResizeClient(size.cx * dpi_ / 96, size.cy * dpi_ / 96);
+    }
+
+  private:
+    storage::KeyRecord record_;
+    int dpi_;
+};
+
+TEST_F(ScreenTest, WritesPicturesOfTheKeyAssignmentPanelAndItsTextsStandOut) {
+    RegisterCustomControls(skin::CControlFactory::GetInstance());
+    struct Case {
+        const char* name;
+        storage::KeyAssignmentCode code;
+    };
+    const Case cases[] = {{"key", {0x20, 0, 0x05}},
+                          {"media", {0x30, 0xE9, 0}},
+                          {"macro", {0x71, 1, 5}},
+                          {"wheel", {0x12, 0x25, 0xFD}}};
+    for (const char* language : {"lang/English.xml", "lang/SimplifiedChinese.xml"}) {
+        ASSERT_TRUE(skin::CResourceManager::GetInstance().LoadLanguage(language));
+        const std::string suffix =
+            std::string(language).find("English") != std::string::npos ? "_en" : "_cn";
+        for (const Case& c : cases) {
+            for (int dpi : {96, 144}) {
+                const storage::KeyRecord record{{64, {}}, {64, c.code}, {64, {0x20, 0, 0x04}}};
+                KeySetShotWnd shot(record, dpi);
+                ASSERT_NE(shot.Create(window->GetHWND(), "KeySetShot", skin::style::kPopup, 0), 0u)
+                    << shot.BuildError();
+                const auto file = ShotFolder() / ("keyset_" + std::string(c.name) + "_" +
+                                                  std::to_string(dpi) + suffix + ".png");
+                EXPECT_TRUE(skin::qt::SaveWindowPng(shot, dpi, file)) << file;
+                EXPECT_EQ(QImage(QString::fromStdString(file.string())).width(), 904 * dpi / 96);
+                if (dpi == 144) ExpectReadableTexts(shot, 5);
+                shot.DestroyWindow();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -41,7 +41,10 @@ std::map<std::string, std::string> KeysOf(const fs::path& languageFile) {
     if (!root) return keys;
     for (const auto& node : root->children) {
         if (node->name != "Text") continue;
-        keys[node->AttributeOr("key", "")] = node->AttributeOr("value", node->text);
+        const std::string key = node->AttributeOr("key", "");
+        // A key written twice shows only one of its texts, and nobody sees which.
+        EXPECT_FALSE(keys.contains(key)) << key << " twice in " << languageFile.filename();
+        keys[key] = node->AttributeOr("value", node->text);
     }
     return keys;
 }

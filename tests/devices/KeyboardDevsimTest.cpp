@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "../skin/SkinTestSupport.h"
+#include "DevicePageFactory.h"
 #include "devices/DeviceKinds.h"
 #include "devices/LightPicture.h"
 #include "devices/keyboard/KeyboardDevice.h"
 #include "devsim/Simulator.h"
 #include "panels/DeviceProfile.h"
+#include "panels/KeySetControl.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
 #include "skin/DialogBuilder.h"
@@ -37,25 +39,7 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-class PageFactory : public skin::IDialogBuilderCallback {
-  public:
-    explicit PageFactory(DeviceContext context) : context_(std::move(context)) {}
-    std::unique_ptr<skin::CControlUI> CreateControl(std::string_view name) override {
-        if (name == CTarnisKeyboardDevice::kClassName)
-            return std::make_unique<CTarnisKeyboardDevice>(context_);
-        if (name == CLightPictureUI::kClassName) return std::make_unique<CLightPictureUI>();
-        if (name == CDeviceKeyButtonUI::kClassName) return std::make_unique<CDeviceKeyButtonUI>();
-        // The page's profile panel, as the main window builds it.
-        if (name == panels::CDeviceProfileUI::kClassName)
-            return std::make_unique<panels::CDeviceProfileUI>();
-        if (name == "DeviceProfileUI")
-            return skin::CDialogBuilder().Create("XML/CustomControlXML/DeviceProfile.xml", this);
-        return nullptr;
-    }
-
-  private:
-    DeviceContext context_;
-};
+using PageFactory = korvan::test::DevicePageFactory;
 
 // Waits (real time, bounded) for something another thread brings about.
 template <typename F>

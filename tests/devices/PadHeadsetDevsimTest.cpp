@@ -8,17 +8,18 @@
 #include <sstream>
 #include <thread>
 
-#include "../skin/SkinTestSupport.h"
 #include "../audiochip/PrivateSoundServer.h"
+#include "../skin/SkinTestSupport.h"
+#include "DevicePageFactory.h"
 #include "FakeAudioChip.h"
-#include "devices/headset/AudioChipLibrary.h"
 #include "devices/DeviceKinds.h"
 #include "devices/LightPicture.h"
+#include "devices/headset/AudioChipLibrary.h"
 #include "devsim/Simulator.h"
 #include "panels/DeviceProfile.h"
-#include "skin/DialogBuilder.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
+#include "skin/DialogBuilder.h"
 #include "skin/Edit.h"
 #include "skin/Labels.h"
 #include "skin/List.h"
@@ -43,26 +44,7 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-class PageFactory : public skin::IDialogBuilderCallback {
-  public:
-    explicit PageFactory(DeviceContext context) : context_(std::move(context)) {}
-    std::unique_ptr<skin::CControlUI> CreateControl(std::string_view name) override {
-        if (name == CTarnisMousePadDevice::kClassName)
-            return std::make_unique<CTarnisMousePadDevice>(context_);
-        if (name == CTarnisHS6533Device::kClassName)
-            return std::make_unique<CTarnisHS6533Device>(context_);
-        if (name == CLightPictureUI::kClassName) return std::make_unique<CLightPictureUI>();
-        if (name == CDeviceKeyButtonUI::kClassName) return std::make_unique<CDeviceKeyButtonUI>();
-        if (name == panels::CDeviceProfileUI::kClassName)
-            return std::make_unique<panels::CDeviceProfileUI>();
-        if (name == "DeviceProfileUI")
-            return skin::CDialogBuilder().Create("XML/CustomControlXML/DeviceProfile.xml", this);
-        return nullptr;
-    }
-
-  private:
-    DeviceContext context_;
-};
+using PageFactory = korvan::test::DevicePageFactory;
 
 template <typename F>
 bool Eventually(F done, std::chrono::milliseconds deadline = 5s) {
@@ -378,7 +360,6 @@ TEST_F(HeadsetDevsimTest, DeviceSideChangeOnTheSingleCollectionReachesThePage) {
     ASSERT_TRUE(sim.SwitchProfile(DeviceKind::Headset, 3));
     EXPECT_TRUE(PageEventually([&] { return hs->KeptBlock()[0] == 3; }));
 }
-
 
 // The whole path: the page's microphone slider, the shipped audio library and a sound server of
 // the test's own whose source carries the headset's USB ids.

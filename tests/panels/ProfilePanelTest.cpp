@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../devices/DevicePageFactory.h"
 #include "../skin/SkinTestSupport.h"
 #include "app/ControlRegistration.h"
 #include "app/ProfileActions.h"
@@ -90,24 +91,7 @@ class ScriptedDialogs : public platform::IFileDialog {
 
 // Builds the keyboard's page as the main window does: the device, its LED picture and the
 // profile panel's sub-layout in place of its element.
-class PageBuilder : public skin::IDialogBuilderCallback {
-  public:
-    PageBuilder(devices::DeviceContext context, skin::CPaintManagerUI& pm)
-        : context_(std::move(context)), pm_(pm) {}
-    std::unique_ptr<skin::CControlUI> CreateControl(std::string_view name) override {
-        if (name == devices::CTarnisKeyboardDevice::kClassName)
-            return std::make_unique<devices::CTarnisKeyboardDevice>(context_);
-        if (name == "DeviceProfileUI") {
-            skin::CDialogBuilder builder;
-            return builder.Create("XML/CustomControlXML/DeviceProfile.xml", this, &pm_);
-        }
-        return nullptr;
-    }
-
-  private:
-    devices::DeviceContext context_;
-    skin::CPaintManagerUI& pm_;
-};
+using PageBuilder = korvan::test::DevicePageFactory;
 
 class ProfilePanelTest : public skin::test::SkinTest {
   protected:
@@ -126,7 +110,7 @@ class ProfilePanelTest : public skin::test::SkinTest {
         builder_ = std::make_unique<PageBuilder>(
             devices::DeviceContext{backend_, std::make_shared<platform::FixedFolders>(
                                                  kData, root_ / "data", root_ / "config")},
-            pm);
+            &pm);
         ASSERT_NE(Attach(ReadText(kData / "skin/XML/DeviceXml/keyboarddevice.xml"), builder_.get()),
                   nullptr);
         kb = Find<devices::CTarnisKeyboardDevice>("keyboard_page");

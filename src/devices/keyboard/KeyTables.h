@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "panels/KeyCodes.h"
 #include "storage/ProfileRecords.h"
 
 namespace korvan::devices::keyboard {
@@ -18,10 +19,7 @@ inline constexpr int kKeyIndexCount = 170;
 inline constexpr int kNamedKeyCount = 126;  // rows 126-169 match no real key
 inline constexpr int kFnKeyIndex = 110;
 
-struct KeyName {
-    KeyAssignmentCode code;
-    std::string_view textKey;
-};
+using KeyName = panels::keycodes::NamedCode;
 
 inline constexpr int kKeyNameCount = 142;
 
@@ -31,6 +29,17 @@ const std::array<KeyName, kKeyNameCount>& KeyNameTable();
 std::optional<std::string_view> KeyTextOf(KeyAssignmentCode code);
 // The language text key of a key index's own key.
 std::optional<std::string_view> KeyTextOfIndex(int keyIndex);
+
+// Key capture: rows 0-112 of the key name table carry the PC/AT set-1 scan code of their key
+// and whether it comes with the extended (E0) prefix.
+struct ScanCode {
+    std::uint8_t code = 0;
+    bool extended = false;
+};
+inline constexpr int kScanCodeRows = 113;
+const std::array<ScanCode, kScanCodeRows>& KeyScanCodes();
+// The key name table row of a captured key, when one of rows 0-112 has it.
+std::optional<int> KeyNameRowOfScan(std::uint8_t scanCode, bool extended);
 
 // Keys whose Fn layer the keyboard fixes: not choosable while the Fn layer is edited.
 inline constexpr std::array<std::uint8_t, 35> kFixedFnKeys = {

@@ -5,6 +5,7 @@
 
 #include "devices/keyboard/KeyboardLightTables.h"
 #include "devices/keyboard/MacroImage.h"
+#include "panels/PanelNames.h"
 #include "skin/Labels.h"
 #include "skin/PaintManager.h"
 #include "skin/Slider.h"
@@ -380,11 +381,10 @@ void CTarnisKeyboardDevice::SetLightInfo(const storage::LightRecord& light) {
 void CTarnisKeyboardDevice::RefreshLightPanel() {
     modes_.reset();  // the lists are read again on every refresh
     const storage::LightModeLists& modes = Modes();
+    const std::vector<std::string> macroNames = MacroNames();
+    if (auto* panel = keySet_.Panel()) panel->SetMacroNames(macroNames);
+    RefreshKeyNames();
     if (lightPanel_) {
-        std::vector<std::string> macroNames;
-        storage::MacroLibrary library;
-        library.SetFolder(DeviceFolder());
-        if (library.LoadMacroList()) macroNames = library.GetMacroNames();
         lightPanel_->FillLists(modes, storage::LoadCustomEffectNames(LightLibraryFile(), 0),
                                macroNames);
         lightPanel_->ShowLightInfo(lightInfo_);
@@ -601,6 +601,25 @@ void CTarnisKeyboardDevice::UpdateKeyAvailability() {
 
 void CTarnisKeyboardDevice::BindPageControls() {
     switches_.Show(system_);
+    if (auto* panel = Control<panels::CKeySetControlUI>(panels::kKeySetPanel)) {
+        keySet_.Attach(*panel, MacroNames());
+        if (!keyPanel_) keyPanel_ = &keySet_;
+    }
+}
+
+std::vector<std::string> CTarnisKeyboardDevice::MacroNames() const {
+    if (!Context().folders) return {};  // a page without data folders has no library
+    storage::MacroLibrary library;
+    library.SetFolder(DeviceFolder());
+    return library.LoadMacroList() ? library.GetMacroNames() : std::vector<std::string>{};
+}
+
+void CTarnisKeyboardDevice::RefreshKeyNames() {
+    const std::vector<std::string> macroNames = MacroNames();
+    for (int key = 0; key < static_cast<int>(keys_.size()); ++key)
+        if (CDeviceKeyButtonUI* button = KeyButton(key))
+            keyboard::ShowKeyName(*button, key, keys_[static_cast<std::size_t>(key)], fnFlag_ != 0,
+                                  macroNames);
 }
 
 void CTarnisKeyboardDevice::SaveSystem() {

@@ -12,6 +12,7 @@
 #include "devices/DeviceBase.h"
 #include "devices/keyboard/KeyMapBuilder.h"
 #include "devices/keyboard/KeyPositions.h"
+#include "devices/keyboard/KeySetLink.h"
 #include "devices/keyboard/KeyboardConfigBlock.h"
 #include "devices/keyboard/KeyboardLightDriver.h"
 #include "devices/keyboard/KeyboardPanels.h"
@@ -51,6 +52,11 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     void SelectKey(int key) override;
     void StoreKeyRecord(const storage::KeyRecord& record);
     void PruneMacroAssignments() override;
+    // The key assignment panel of the page (null when the page has none).
+    panels::CKeySetControlUI* KeySetPanel() const { return keySet_.Panel(); }
+    // What every key does, named on the keyboard picture for the layer shown.
+    void RefreshKeyNames();
+    std::vector<std::string> MacroNames() const;
     // A profile or settings change reported by the keyboard (listener thread).
     void OnDeviceNotify(std::uint16_t value);
     void OnDeviceChanged() override;
@@ -147,6 +153,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
 
     keyboard::IKeyboardLightPanel* lightPanel_ = nullptr;
     keyboard::IKeyAssignmentPanel* keyPanel_ = nullptr;
+    keyboard::KeySetLink keySet_;
 
     SteadyTickSource ticks_;
     effects::SeededRandom random_;
