@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "app/ColorSelectWnd.h"
 #include "platform/DebugLog.h"
 #include "skin/Containers.h"
 #include "skin/DialogBuilder.h"
@@ -43,10 +44,22 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
                           .beforeLosingSelection = [this] { ClosePopups(); }});
         devices_->SetLoadedHook([this](devices::CTarnisUSBDevice&) { UpdateSyncButton(); });
     }
+    lightHandlers_.SetColourDialog(services_.colourDialog ? services_.colourDialog
+                                                          : [this](std::uint32_t current) {
+                                                                return PickColour(current);
+                                                            });
     BindRoutes();
 }
 
 CMainWnd::~CMainWnd() = default;
+
+std::optional<PickedColour> CMainWnd::PickColour(std::uint32_t current) {
+    if (!services_.devices.folders) return std::nullopt;
+    const ColorChoice choice = ShowColorSelect(m_pm, PaletteFiles::From(*services_.devices.folders),
+                                               {.color = current, .offerSevenColor = true});
+    if (choice.result == ColorChoice::kClosed) return std::nullopt;
+    return PickedColour{choice.color, choice.sevenColor};
+}
 
 std::unique_ptr<skin::CControlUI> CMainWnd::CreateControl(std::string_view className) {
     if (devices_) {

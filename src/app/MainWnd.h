@@ -15,6 +15,7 @@
 #include "app/DeviceHost.h"
 #include "app/DeviceLighting.h"
 #include "app/Language.h"
+#include "app/LightingHandlers.h"
 #include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
 #include "app/SecondaryWindows.h"
@@ -44,6 +45,8 @@ struct MainWndServices {
     IPageHandlers* pages = nullptr;
     // Light changes made from outside a device's page; null: the light state only.
     IDeviceLighting* lighting = nullptr;
+    // The palette dialog of the lighting panel's colour button; none: the program's own.
+    ColourDialog colourDialog;
     // The link to the audio capture program; none: no recorder is started.
     AudioLinkFactory audioLink;
 };
@@ -121,6 +124,7 @@ class CMainWnd final : public skin::WindowImplBase {
     // Hands a notification to the pages and panels with the selected device (none: nothing).
     void ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index);
     IDeviceLighting& Lighting();
+    std::optional<PickedColour> PickColour(std::uint32_t current);
     void OnWindowInit();
     void OnCloseButton();
     void OnNoDeviceOk();
@@ -164,6 +168,7 @@ class CMainWnd final : public skin::WindowImplBase {
     MainRoutes routes_;
     UnbuiltPageHandlers unbuiltPages_;
     BasicDeviceLighting basicLighting_;
+    LightingHandlers lightHandlers_;
     devices::SteadyTickSource ticks_;
     SyncLighting sync_{ticks_};
     ScreenSize screen_;
