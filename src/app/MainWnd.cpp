@@ -44,10 +44,9 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
                           .beforeLosingSelection = [this] { ClosePopups(); }});
         devices_->SetLoadedHook([this](devices::CTarnisUSBDevice&) { UpdateSyncButton(); });
     }
-    lightHandlers_.SetColourDialog(services_.colourDialog ? services_.colourDialog
-                                                          : [this](std::uint32_t current) {
-                                                                return PickColour(current);
-                                                            });
+    lightHandlers_.SetColourDialog(
+        services_.colourDialog ? services_.colourDialog
+                               : [this](std::uint32_t current) { return PickColour(current); });
     BindRoutes();
 }
 
