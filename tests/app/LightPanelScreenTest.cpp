@@ -56,8 +56,9 @@ QRgb MostCommon(const QImage& image, const QRect& area) {
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) ++count[image.pixel(x, y)];
-    const auto best = std::max_element(
-        count.begin(), count.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto best =
+        std::max_element(count.begin(), count.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     return best == count.end() ? 0 : best->first;
 }
 
@@ -83,11 +84,10 @@ class LightPanelScreenTest : public test::SkinStateTest {
         EXPECT_TRUE(resources.LoadResource("res.xml"));
         fonts = std::make_unique<PrivateFonts>(registry, DataDir());
         RegisterCustomControls(skin::CControlFactory::GetInstance());
-        window = std::make_unique<CMainWnd>(
-            RegisterAppMessages(),
-            MainWndServices{.messenger = &messenger,
-                            .trayAvailable = [] { return true; },
-                            .devices = {hid, nullptr}});
+        window = std::make_unique<CMainWnd>(RegisterAppMessages(),
+                                            MainWndServices{.messenger = &messenger,
+                                                            .trayAvailable = [] { return true; },
+                                                            .devices = {hid, nullptr}});
         EXPECT_NE(window->Create(0, CMainWnd::kTitle, 0x96CA0000, 0, 0, 0, 800, 572), 0u)
             << window->BuildError();
         window->CenterWindow();
@@ -189,9 +189,8 @@ TEST_F(LightPanelScreenTest, WritesPicturesOfTheLightingPanelInThreeModes) {
         Settle();
         ExpectReadablePanelTexts();
         for (int dpi : {96, 144}) {
-            const auto file =
-                ShotFolder() / ("light_panel_" + std::string(c.name) + "_" + std::to_string(dpi) +
-                                ".png");
+            const auto file = ShotFolder() / ("light_panel_" + std::string(c.name) + "_" +
+                                              std::to_string(dpi) + ".png");
             EXPECT_TRUE(skin::qt::SaveWindowPng(*window, dpi, file)) << file;
         }
     }
