@@ -223,6 +223,37 @@ TEST_F(LightingPanelTest, ColoursFromEditsPaletteAndPresetsClearMulticolourAndRe
     EXPECT_EQ(Block(), expected_);
 }
 
+TEST_F(LightingPanelTest, TheColourButtonTakesThePaletteDialogsChoice) {
+    SelectMode(6);
+    std::optional<PickedColour> answer = PickedColour{0xFF405060, false};
+    std::uint32_t shownFrom = 0;
+    handlers_.SetColourDialog([&](std::uint32_t current) {
+        shownFrom = current;
+        return answer;
+    });
+    const std::uint32_t before = panel->PaletteColour();
+    ASSERT_TRUE(Find<skin::CControlUI>("deng_colordp_btn")->UserClick());
+    loop.RunPending();
+    EXPECT_EQ(shownFrom, before);
+    expected_[1] = 6;
+    expected_[5] = 0;
+    expected_[6] = 0x40;
+    expected_[7] = 0x50;
+    expected_[8] = 0x60;
+    EXPECT_EQ(Block(), expected_);
+    // The seven-colour choice turns multicolour on; closing the dialog changes nothing.
+    answer = PickedColour{0, true};
+    ASSERT_TRUE(Find<skin::CControlUI>("deng_colordp_btn")->UserClick());
+    loop.RunPending();
+    expected_[5] = 1;
+    EXPECT_EQ(Block(), expected_);
+    EXPECT_TRUE(panel->MultiColour());
+    answer.reset();
+    ASSERT_TRUE(Find<skin::CControlUI>("deng_colordp_btn")->UserClick());
+    loop.RunPending();
+    EXPECT_EQ(Block(), expected_);
+}
+
 TEST_F(LightingPanelTest, InTheCustomModeAKeyClickAndTheGroupButtonsWriteTheGroup) {
     SelectMode(CTarnisKeyboardDevice::kCustomMode);
     EXPECT_TRUE(panel->Find("lightcustom_layout")->IsVisibleFlag());
