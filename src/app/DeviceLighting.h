@@ -12,7 +12,14 @@ namespace korvan::devices {
 class CTarnisUSBDevice;
 }
 
+namespace korvan::panels {
+class CLightControlUI;
+}
+
 namespace korvan::app {
+
+// The lighting panel on a device's page, or null.
+panels::CLightControlUI* LightPanelOf(const devices::CTarnisUSBDevice& device);
 
 // The first eight light fields of a device's current light state.
 devices::effects::LightRecord LightOf(const devices::CTarnisUSBDevice& device);
@@ -29,8 +36,9 @@ class IDeviceLighting {
     virtual void RememberOldLightMode(devices::CTarnisUSBDevice& device, std::uint8_t mode) = 0;
 };
 
-// Until the devices keep profiles and lighting panels: the light state only, and the replaced
-// mode kept here (1 when none was kept).
+// The light state; devices that keep it in a profile (the keyboard) also show it in their
+// lighting panel, save and apply the profile and write their settings. The replaced mode is kept
+// here (1 when none was kept).
 class BasicDeviceLighting final : public IDeviceLighting {
   public:
     void Commit(devices::CTarnisUSBDevice& device, const devices::effects::LightRecord& light,

@@ -44,7 +44,7 @@ constexpr std::array kRows = std::to_array<RouteRow>({
      R::KeyAssignment},
     {n::kClick,
      "color_option_ audiocolor_option_ DPI_color_option_ custom_bright_color_btn "
-     "custom_off_color_btn",
+     "custom_off_color_btn light_ deng_colordp_btn",
      R::Lighting},
     {n::kClick, "windowdeviceset_", R::DeviceSettingAction},
     {n::kClick,

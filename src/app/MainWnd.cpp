@@ -6,6 +6,7 @@
 
 #include "devices/DeviceBase.h"
 #include "panels/PanelNames.h"
+#include "app/ColorSelectWnd.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "skin/Containers.h"
@@ -54,10 +55,21 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
                    .readDeviceVersions = [this](UpdateTable& table) { ReadDeviceVersions(table); },
                    .today = {}});
     if (devices_) devices_->SetCloseSettingsWindow([this] { shell_->CloseSettingsWindow(); });
+    lightHandlers_.SetColourDialog(
+        services_.colourDialog ? services_.colourDialog
+                               : [this](std::uint32_t current) { return PickColour(current); });
     BindRoutes();
 }
 
 CMainWnd::~CMainWnd() = default;
+
+std::optional<PickedColour> CMainWnd::PickColour(std::uint32_t current) {
+    if (!services_.devices.folders) return std::nullopt;
+    const ColorChoice choice = ShowColorSelect(m_pm, PaletteFiles::From(*services_.devices.folders),
+                                               {.color = current, .offerSevenColor = true});
+    if (choice.result == ColorChoice::kClosed) return std::nullopt;
+    return PickedColour{choice.color, choice.sevenColor};
+}
 
 std::unique_ptr<skin::CControlUI> CMainWnd::CreateControl(std::string_view className) {
     if (devices_) {

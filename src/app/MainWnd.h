@@ -16,6 +16,7 @@
 #include "app/DeviceLighting.h"
 #include "app/KeyAssignmentHandlers.h"
 #include "app/Language.h"
+#include "app/LightingHandlers.h"
 #include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
 #include "app/ProfileActions.h"
@@ -51,6 +52,8 @@ struct MainWndServices {
     IUserNotices* notices = nullptr;
     // Light changes made from outside a device's page; null: the light state only.
     IDeviceLighting* lighting = nullptr;
+    // The palette dialog of the lighting panel's colour button; none: the program's own.
+    ColourDialog colourDialog;
     // The link to the audio capture program; none: no recorder is started.
     AudioLinkFactory audioLink;
     // The open and save dialogs; null: nothing is imported or exported.
@@ -137,6 +140,7 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     // Hands a notification to the pages and panels with the selected device (none: nothing).
     void ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index);
     IDeviceLighting& Lighting();
+    std::optional<PickedColour> PickColour(std::uint32_t current);
     void OnWindowInit();
     void OnCloseButton();
     void OnNoDeviceOk();
@@ -188,6 +192,7 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     MessageBoxNotices boxNotices_{m_pm};
     KeyAssignmentHandlers keyAssignment_;
     BasicDeviceLighting basicLighting_;
+    LightingHandlers lightHandlers_;
     devices::SteadyTickSource ticks_;
     SyncLighting sync_{ticks_};
     ScreenSize screen_;

@@ -7,6 +7,7 @@
 #include "app/MsgWnd.h"
 #include "devices/headset/HeadsetDevice.h"
 #include "panels/DeviceProfile.h"
+#include "panels/LightControl.h"
 #include "platform/DebugLog.h"
 #include "storage/SharedFiles.h"
 
@@ -118,6 +119,10 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
     if (keyAssignment_.Handle(route, SelectedDevice(), msg, index)) return;
     devices::CTarnisUSBDevice* device = SelectedDevice();
     if (!device) return;
+    if (lightHandlers_.Handle(route, *device, msg, index)) {
+        UpdateSyncButton();  // the mode may have changed whether the effect can be shared
+        return;
+    }
     pages.Handle(route, device, msg, index);
 }
 
@@ -160,16 +165,22 @@ void CMainWnd::OnSeveralVisible(bool several) {
 }
 
 void CMainWnd::UpdateSyncButton() {
-    // Until the lighting panels offer it themselves, the footer does: shown with two devices or
-    // more, usable when the selected device runs an effect the others share.
-    skin::CControlUI* same = FindControl("deng_same_mode");
-    if (!same) return;
-    same->SetVisible(devices_ && devices_->Selector().VisibleCount() > 1);
+    // Each lighting panel offers it with two devices or more, in the modes its table names;
+    // usable when the selected device runs an effect the others share.
+    if (!devices_) return;
+    const bool several = devices_->Selector().VisibleCount() > 1;
     devices::CTarnisUSBDevice* selected = SelectedDevice();
-    const bool shared =
-        selected && SharedEffectOf(selected->Product(), LightOf(*selected).lightMode).has_value();
-    same->SetEnabled(shared);
-    same->SetToolTip(shared ? "deng_same_mode_tip" : "deng_same_mode_unavailable_tip");
+    for (devices::CTarnisUSBDevice* device : devices_->AllDevices()) {
+        panels::CLightControlUI* panel = LightPanelOf(*device);
+        if (!panel) continue;
+        panel->SetSameModeAvailable(several);
+        skin::CControlUI* same = panel->Find("deng_same_mode");
+        if (!same || device != selected) continue;
+        const bool shared =
+            SharedEffectOf(device->Product(), LightOf(*device).lightMode).has_value();
+        same->SetEnabled(shared);
+        same->SetToolTip(shared ? "deng_same_mode_tip" : "deng_same_mode_unavailable_tip");
+    }
 }
 
 void CMainWnd::OnGameEvent(std::uint64_t kind, std::int64_t mode) {

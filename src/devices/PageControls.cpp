@@ -6,6 +6,7 @@
 #include "devices/LightPicture.h"
 #include "panels/DeviceProfile.h"
 #include "panels/KeySetControl.h"
+#include "panels/LightControl.h"
 #include "panels/ShootControl.h"
 
 namespace korvan::devices {
@@ -26,6 +27,7 @@ int RegisterPageControls(skin::CControlFactory& factory) {
     Add<panels::CDeviceProfileUI>(factory, count);
     Add<panels::CShootControlUI>(factory, count);
     Add<panels::CKeySetControlUI>(factory, count);
+    Add<panels::CLightControlUI>(factory, count);
     return count;
 }
 

@@ -5,6 +5,8 @@
 #include "AppTestSupport.h"
 #include "app/MainWnd.h"
 #include "devices/DeviceBase.h"
+#include "devices/keyboard/KeyboardDevice.h"
+#include "panels/LightControl.h"
 #include "platform/DebugLog.h"
 #include "platform/hid/VirtualHidBackend.h"
 
@@ -91,24 +93,36 @@ class MainWndDevicesTest : public test::SkinStateTest {
 };
 
 TEST_F(MainWndDevicesTest, SynchronisedLightingIsOfferedWithTwoDevicesAndEndsWithOne) {
-    EXPECT_FALSE(Shown("deng_same_mode"));
     auto& keyboard = Connect(Product::Keyboard);
-    EXPECT_FALSE(Shown("deng_same_mode"));
+    panels::CLightControlUI* panel = LightPanelOf(keyboard);
+    ASSERT_NE(panel, nullptr);
+    skin::CControlUI* same = panel->Find("deng_same_mode");
+    ASSERT_NE(same, nullptr);
+    // The keyboard's lighting panel offers it in breathing, and only with a second device.
+    const auto show = [&](int mode) {
+        keyboard.SetLightParameters(Word(mode, 2, 1, 0), Word(1, 9, 8, 7), 0, 0, 0);
+        panel->ShowLightInfo(static_cast<devices::CTarnisKeyboardDevice&>(keyboard).GetLightInfo());
+    };
+    show(5);
+    EXPECT_FALSE(same->IsVisibleFlag());
     auto& mouse = Connect(Product::Mouse);
-    EXPECT_TRUE(Shown("deng_same_mode"));
+    EXPECT_TRUE(same->IsVisibleFlag());
 
-    // A mode without a shared effect: the button says what to choose instead.
-    keyboard.SetLightParameters(Word(7, 2, 1, 0), Word(1, 9, 8, 7), 0, 0, 0);
+    // A mode whose layout offers it without a shared effect: the button says what to choose.
+    show(6);
     Select(keyboard);
-    skin::CControlUI* same = window->FindControl("deng_same_mode");
+    EXPECT_TRUE(same->IsVisibleFlag());
+    show(21);
+    Select(mouse);
+    Select(keyboard);
     EXPECT_FALSE(same->IsEnabled());
     EXPECT_EQ(same->GetToolTip(), "要同步灯光，请先将所选设备设为呼吸、常亮、闪烁、光谱或关闭");
 
-    keyboard.SetLightParameters(Word(5, 2, 1, 0), Word(1, 9, 8, 7), 0, 0, 0);  // breathing
+    show(5);  // breathing
     Select(mouse);
     Select(keyboard);
     EXPECT_TRUE(same->IsEnabled());
-    ASSERT_TRUE(window->FindControl("deng_same_mode")->UserClick());
+    ASSERT_TRUE(same->UserClick());
     loop.RunPending();
     EXPECT_TRUE(keyboard.LightSynced());
     EXPECT_TRUE(mouse.LightSynced());
@@ -119,7 +133,7 @@ TEST_F(MainWndDevicesTest, SynchronisedLightingIsOfferedWithTwoDevicesAndEndsWit
 
     // The mouse goes away: one tab left, nothing to synchronise with.
     host->HideLostTab(mouse);
-    EXPECT_FALSE(Shown("deng_same_mode"));
+    EXPECT_FALSE(same->IsVisibleFlag());
     EXPECT_FALSE(keyboard.LightSynced());
     EXPECT_FALSE(mouse.LightSynced());
     EXPECT_FALSE(host->Selector().TabOf(keyboard)->IsSyncMarked());

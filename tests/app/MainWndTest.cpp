@@ -69,7 +69,7 @@ TEST_F(MainWndTest, BuildsFromTheShippedSkinWithEveryNamedControl) {
          {"root", "closebtn", "minbtn", "maxbtn", "restorebtn", "skinbtn", "setbtn", "gamemodebtn",
           "cloudbtn", "smarteyesbtn", "device_select_layout", "device_select_prev",
           "device_select_next", "device_switch", "device_power_switch", "No_device_Link",
-          "nodevice_ok_btn", "control_light_status", "deng_same_mode"}) {
+          "nodevice_ok_btn", "control_light_status"}) {
         EXPECT_NE(window->FindControl(name), nullptr) << name;
     }
     EXPECT_NE(dynamic_cast<skin::CTabLayoutUI*>(window->FindControl("device_switch")), nullptr);

@@ -15,6 +15,7 @@
 #include "devsim/Simulator.h"
 #include "panels/DeviceProfile.h"
 #include "panels/KeySetControl.h"
+#include "panels/LightControl.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
 #include "skin/DialogBuilder.h"

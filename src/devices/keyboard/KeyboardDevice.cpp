@@ -23,6 +23,7 @@ constexpr int kRequestReload = 0x402;  // the keyboard's own profile was switche
 constexpr int kKeyPressFirst = 0x500;
 constexpr int kKeyReleaseFirst = 0x600;
 constexpr int kPowerStatusSize = 6;
+constexpr int kPaintedKeys = 126;  // the keys the custom group buttons paint
 // Function types of the page tabs that show the key assignment page.
 constexpr int kKeyPageTypes[] = {2, 6};
 
@@ -509,6 +510,21 @@ void CTarnisKeyboardDevice::PaintCustomKey(int key) {
     WriteCustomGroup(false);
 }
 
+void CTarnisKeyboardDevice::PaintCustomGroup(std::uint8_t red, std::uint8_t green,
+                                             std::uint8_t blue) {
+    for (int key = 0; key < kPaintedKeys; ++key) driver_.SetColour(key, {red, green, blue, 255});
+    const int group = lightPanel_ ? lightPanel_->SelectedCustomGroup() : lightInfo_.customGroup;
+    if (group >= 0) Profile().SetCustomColors(ColourVector(), group);
+    SaveProfile();
+    WriteCustomGroup(false);
+}
+
+void CTarnisKeyboardDevice::SetAudioLightInfo(const storage::AudioLightRecord& audio) {
+    audio_ = audio;
+    Profile().SetAudioLightInfo(audio_);
+    PushLight();
+}
+
 void CTarnisKeyboardDevice::AudioLevels(std::span<const std::int32_t> levels) {
     KeyboardShared& shared = Shared();
     std::lock_guard guard(shared.beatLock);
@@ -605,6 +621,14 @@ void CTarnisKeyboardDevice::BindPageControls() {
         keySet_.Attach(*panel, MacroNames());
         if (!keyPanel_) keyPanel_ = &keySet_;
     }
+    if (!lightPanel_ || lightPanel_ == pagePanel_.get()) {  // one set from outside stays
+        pagePanel_.reset();
+        lightPanel_ = nullptr;
+        if (panels::CLightControlUI* panel = LightPanel()) {
+            pagePanel_ = std::make_unique<keyboard::LightPanelLink>(*panel);
+            lightPanel_ = pagePanel_.get();
+        }
+    }
 }
 
 std::vector<std::string> CTarnisKeyboardDevice::MacroNames() const {
@@ -620,6 +644,13 @@ void CTarnisKeyboardDevice::RefreshKeyNames() {
         if (CDeviceKeyButtonUI* button = KeyButton(key))
             keyboard::ShowKeyName(*button, key, keys_[static_cast<std::size_t>(key)], fnFlag_ != 0,
                                   macroNames);
+}
+
+panels::CLightControlUI* CTarnisKeyboardDevice::LightPanel() const {
+    skin::CPaintManagerUI* manager = GetManager();
+    if (!manager) return nullptr;
+    return dynamic_cast<panels::CLightControlUI*>(manager->FindSubControlByClass(
+        const_cast<CTarnisKeyboardDevice*>(this), panels::CLightControlUI::kClassName));
 }
 
 void CTarnisKeyboardDevice::SaveSystem() {

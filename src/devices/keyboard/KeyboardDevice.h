@@ -17,6 +17,7 @@
 #include "devices/keyboard/KeyboardLightDriver.h"
 #include "devices/keyboard/KeyboardPanels.h"
 #include "devices/keyboard/KeyboardSwitchControls.h"
+#include "devices/keyboard/LightPanelLink.h"
 #include "devices/keyboard/LightStreamer.h"
 #include "storage/KeyboardProfiledata.h"
 
@@ -35,6 +36,8 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     std::string_view GetClass() const override { return kClassName; }
 
     void SetLightPanel(keyboard::IKeyboardLightPanel* panel) { lightPanel_ = panel; }
+    // The page's lighting panel (null when the page has none).
+    panels::CLightControlUI* LightPanel() const;
     void SetKeyPanel(keyboard::IKeyAssignmentPanel* panel) { keyPanel_ = panel; }
 
     // Settings and key maps.
@@ -77,6 +80,13 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     void SetCustomGroup(int group);
     void LoadCustomGroup();
     void PaintCustomKey(int key);
+    // Keys 0-125 of the colour vector take one colour; stored as the group chosen in the panel
+    // (when one is), saved, and written to the keyboard in the custom mode.
+    void PaintCustomGroup(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    // The audio light settings of the audio mode: kept, stored in the profile and handed to the
+    // effect engine (they never go to the keyboard itself).
+    void SetAudioLightInfo(const storage::AudioLightRecord& audio);
+    storage::AudioLightRecord GetAudioLightInfo() const { return audio_; }
     void AudioLevels(std::span<const std::int32_t> levels) override;
     void AudioSpectrum(std::span<const std::int32_t> values) override;
     void OnKeyEvent(int position, int action);
@@ -152,6 +162,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     std::optional<storage::LightModeLists> modes_;
 
     keyboard::IKeyboardLightPanel* lightPanel_ = nullptr;
+    std::unique_ptr<keyboard::LightPanelLink> pagePanel_;  // the page's own lighting panel
     keyboard::IKeyAssignmentPanel* keyPanel_ = nullptr;
     keyboard::KeySetLink keySet_;
 

@@ -1,0 +1,200 @@
+// The keyboard page with its lighting panel on Qt's offscreen screen: pictures in a static
+// mode, the custom group mode and the audio mode at both DPIs, and the panel's texts readable.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <map>
+
+#include "AppTestSupport.h"
+#include "app/ControlRegistration.h"
+#include "app/DeviceOption.h"
+#include "app/MainWnd.h"
+#include "app/PrivateFonts.h"
+#include "app/qt/QtFontRegistry.h"
+#include "devices/keyboard/KeyboardDevice.h"
+#include "panels/LightControl.h"
+#include "platform/hid/VirtualHidBackend.h"
+#include "skin/Labels.h"
+#include "skin/qt/QtMessageLoop.h"
+#include "skin/qt/QtWindowBackend.h"
+#include "skin/qt/SkinGeometry.h"
+#include "skin/qt/SkinPainter.h"
+#include "storage/LightModes.h"
+
+namespace korvan::app {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "app_light_screen_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+double Luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb MostCommon(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> count;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++count[image.pixel(x, y)];
+    const auto best =
+        std::max_element(count.begin(), count.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return best == count.end() ? 0 : best->first;
+}
+
+void CollectTexts(skin::CControlUI& control, std::vector<skin::CLabelUI*>& out) {
+    if (!control.IsVisible()) return;
+    if (auto* label = dynamic_cast<skin::CLabelUI*>(&control); label && !label->GetText().empty())
+        out.push_back(label);
+    // A closed combo shows its selection, not its items.
+    if (control.IsClass("Combo")) return;
+    if (auto* box = dynamic_cast<skin::CContainerUI*>(&control))
+        for (int i = 0; i < box->GetCount(); ++i) CollectTexts(*box->GetItemAt(i), out);
+}
+
+class LightPanelScreenTest : public test::SkinStateTest {
+  protected:
+    LightPanelScreenTest() {
+        App();
+        loop = std::make_unique<skin::qt::QtMessageLoop>();
+        skin::CPaintManagerUI::SetMessageLoop(loop.get());
+        skin::SetWindowBackend(&backend);
+        auto& resources = skin::CResourceManager::GetInstance();
+        resources.SetResourcePath(DataDir() / "skin");
+        EXPECT_TRUE(resources.LoadResource("res.xml"));
+        fonts = std::make_unique<PrivateFonts>(registry, DataDir());
+        RegisterCustomControls(skin::CControlFactory::GetInstance());
+        window = std::make_unique<CMainWnd>(RegisterAppMessages(),
+                                            MainWndServices{.messenger = &messenger,
+                                                            .trayAvailable = [] { return true; },
+                                                            .devices = {hid, nullptr}});
+        EXPECT_NE(window->Create(0, CMainWnd::kTitle, 0x96CA0000, 0, 0, 0, 800, 572), 0u)
+            << window->BuildError();
+        window->CenterWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->GetRect().Width() == 1000; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->Devices()->Device(catalog::Product::Keyboard) != nullptr; },
+            5000));
+        keyboard = dynamic_cast<devices::CTarnisKeyboardDevice*>(
+            window->Devices()->Device(catalog::Product::Keyboard));
+        if (!keyboard) return;
+        window->Devices()->ShowTab(*window->Devices()->Device(catalog::Product::Mouse));
+        window->Devices()->ShowTab(*keyboard);
+        if (CDeviceOptionUI* tab = window->Devices()->Selector().TabOf(*keyboard))
+            window->Devices()->Selector().Select(*tab);
+        panel = keyboard ? keyboard->LightPanel() : nullptr;
+        if (panel) {
+            panel->SetDeviceKind(1);
+            panel->FillModes(storage::LoadLightModes(DataDir() / "DefaultData/default_light.json",
+                                                     catalog::Product::Keyboard)
+                                 .modes,
+                             4, 4);
+        }
+        Settle();
+    }
+    ~LightPanelScreenTest() override {
+        if (window->IsWindow()) window->DestroyWindow();
+        window.reset();
+        Settle();
+        skin::SetWindowBackend(nullptr);
+        skin::CPaintManagerUI::SetMessageLoop(nullptr);
+        loop.reset();
+        fonts.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    void ExpectReadablePanelTexts() {
+        skin::qt::WindowHost* host = backend.HostOf(*window);
+        ASSERT_NE(host, nullptr);
+        host->EnsureLayout();
+        const int dpi = window->PaintManager().GetDPI();
+        skin::CControlUI* root = window->PaintManager().GetRoot();
+        const skin::Size client = window->PaintManager().GetClientSize();
+        QImage image(client.cx, client.cy, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        skin::qt::PaintState state = host->MakePaintState(dpi);
+        state.hot = state.pushed = nullptr;
+        backend.Painter().PaintWindow(painter, *root, state, image.rect(), image.rect());
+        std::vector<skin::CLabelUI*> texts;
+        CollectTexts(*panel, texts);
+        ASSERT_GE(texts.size(), 8u);
+        for (skin::CLabelUI* text : texts) {
+            const skin::Colors& colors = text->GetColors();
+            const skin::Color ink = (colors.text >> 24) != 0 ? colors.text : state.defaultTextColor;
+            EXPECT_GE(Contrast(ink, MostCommon(image, skin::qt::ToQRect(text->GetPos()))), 4.5)
+                << text->GetName() << " " << text->GetText();
+        }
+    }
+    static std::filesystem::path ShotFolder() {
+        auto folder = std::filesystem::path(KORVAN_BINARY_DIR) / "screenshots";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    std::unique_ptr<skin::qt::QtMessageLoop> loop;
+    skin::qt::QtWindowBackend backend;
+    QtFontRegistry registry;
+    std::unique_ptr<PrivateFonts> fonts;
+    test::RecordingMessenger messenger;
+    std::shared_ptr<platform::VirtualHidBackend> hid =
+        std::make_shared<platform::VirtualHidBackend>();
+    std::unique_ptr<CMainWnd> window;
+    devices::CTarnisKeyboardDevice* keyboard = nullptr;
+    panels::CLightControlUI* panel = nullptr;
+};
+
+TEST_F(LightPanelScreenTest, WritesPicturesOfTheLightingPanelInThreeModes) {
+    ASSERT_NE(panel, nullptr);
+    struct Case {
+        const char* name;
+        int mode;
+    };
+    ASSERT_TRUE(skin::CResourceManager::GetInstance().LoadLanguage("lang/English.xml"));
+    skin::CPaintManagerUI::ReloadAllTexts();
+    for (const Case c : {Case{"static", 6}, Case{"custom", 19}, Case{"audio", 29}}) {
+        storage::LightRecord light;
+        light.selectItem = static_cast<std::uint8_t>(c.mode);
+        light.light = 3;
+        light.speed = 2;
+        light.fx = 1;
+        light.red = 0x2E;
+        light.green = 0xC5;
+        light.blue = 0xFF;
+        panel->ShowLightInfo(light);
+        panel->SetAudioLightInfo({2, 0x10, 0x10, 0x30, 0xFF, 0x80, 0x00, 0, 1});
+        panel->SelectCustomGroup(0);
+        Settle();
+        ExpectReadablePanelTexts();
+        for (int dpi : {96, 144}) {
+            const auto file = ShotFolder() / ("light_panel_" + std::string(c.name) + "_" +
+                                              std::to_string(dpi) + ".png");
+            EXPECT_TRUE(skin::qt::SaveWindowPng(*window, dpi, file)) << file;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvan::app
