@@ -65,7 +65,9 @@ int Application::Run() {
                                                                .devices = env_.devices,
                                                                .languageList = env_.languageList,
                                                                .settingsFile = env_.settingsFile,
-                                                               .audioLink = AudioLink()});
+                                                               .audioLink = AudioLink(),
+                                                               .inputGrab = env_.inputGrab,
+                                                               .fileDialog = env_.fileDialog});
     if (mainWnd_->Create(0, CMainWnd::kTitle, kMainWindowStyle, 0, 0, 0, kMainWidth, kMainHeight) ==
         0) {
         DebugOutput("app: main window not created: " + mainWnd_->BuildError());

@@ -4,6 +4,7 @@
 #include "app/DevicePower.h"
 #include "devices/DeviceKeyButton.h"
 #include "devices/LightPicture.h"
+#include "panels/MacroControl.h"
 
 namespace korvan::app {
 
@@ -15,7 +16,8 @@ int RegisterCustomControls(skin::CControlFactory& factory) {
     factory.Register<devices::CDeviceKeyButtonUI>(
         std::string(devices::CDeviceKeyButtonUI::kClassName));
     factory.Register<devices::CLightPictureUI>(std::string(devices::CLightPictureUI::kClassName));
-    return 4;
+    factory.Register<panels::CMacroControlUI>(std::string(panels::CMacroControlUI::kClassName));
+    return 5;
 }
 
 }  // namespace korvan::app

@@ -43,6 +43,7 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
                           .beforeLosingSelection = [this] { ClosePopups(); }});
         devices_->SetLoadedHook([this](devices::CTarnisUSBDevice&) { UpdateSyncButton(); });
     }
+    BuildMacroRoutes();
     BindRoutes();
 }
 
@@ -193,6 +194,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         OnGameEvent(wParam, lParam);
     } else if (ids_.updater != 0 && uMsg == ids_.updater) {
         // Forwarded to the settings window once there is one; none is open.
+    } else if (macroRoutes_ && (messagesEnabled_ || uMsg == MacroPageRoutes::kMsgSingleKeyHook) &&
+               macroRoutes_->HandleMessage(SelectedDevice(), uMsg, wParam, lParam)) {
+        // Recorded input for the macro page of the selected device; key capture on and off.
     } else if (uMsg == kMsgClearSetButton) {
         if (setBtn_) setBtn_->SetForeImage("");
     } else if (uMsg == kMsgShowSettingProgress) {
@@ -234,6 +238,7 @@ void CMainWnd::OnMenuCommand(const skin::MenuCmd& cmd) {
         Close(0);
     }
     // Other items belong to the settings and about windows and the macro editor.
+    if (macroRoutes_ && macroMenu_) macroRoutes_->OnMenuCommand(SelectedDevice(), cmd.name);
 }
 
 void CMainWnd::OnTimer(UINT id) {

@@ -15,6 +15,7 @@
 #include "app/DeviceHost.h"
 #include "app/DeviceLighting.h"
 #include "app/Language.h"
+#include "app/MacroPageRoutes.h"
 #include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
 #include "app/SecondaryWindows.h"
@@ -46,6 +47,11 @@ struct MainWndServices {
     IDeviceLighting* lighting = nullptr;
     // The link to the audio capture program; none: no recorder is started.
     AudioLinkFactory audioLink;
+    // Keyboard and pointer grab of the renderer for the macro recorder and key capture; null:
+    // recording is refused with a message.
+    skin::IInputGrab* inputGrab = nullptr;
+    // Native file dialogs; null: import and export do nothing.
+    platform::IFileDialog* fileDialog = nullptr;
 };
 
 class CMainWnd final : public skin::WindowImplBase {
@@ -135,6 +141,8 @@ class CMainWnd final : public skin::WindowImplBase {
     void StopWorkers();
     void OnTrayMouse(skin::UINT mouseMessage);
     void OnMenuCommand(const skin::MenuCmd& cmd);
+    void BuildMacroRoutes();
+    void OnMacroNotify(skin::TNotifyUI& msg);
     void OnTimer(skin::UINT id);
     void HideToTray();
     // windowHidden of the keyboard and mouse objects.
@@ -173,6 +181,9 @@ class CMainWnd final : public skin::WindowImplBase {
     SecondaryWindows secondaries_;
     skin::CTrayIcon tray_;
     std::unique_ptr<skin::CMenuWnd> trayMenu_;
+    std::unique_ptr<IUserDialogs> dialogs_;
+    std::unique_ptr<MacroPageRoutes> macroRoutes_;
+    std::unique_ptr<skin::CMenuWnd> macroMenu_;
 
     bool lightControl_ = true;
     bool windowActive_ = false;

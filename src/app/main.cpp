@@ -19,6 +19,8 @@
 #include "platform/ipc/MessageBus.h"
 #include "skin/qt/LogindSleepWatch.h"
 #include "skin/qt/QtMessageLoop.h"
+#include "skin/qt/InputGrab.h"
+#include "skin/qt/QtFileDialog.h"
 #include "skin/qt/QtWindowBackend.h"
 
 namespace {
@@ -68,6 +70,12 @@ int main(int argc, char** argv) {
     skin::SetWindowBackend(&backend);
 
     app::QtFontRegistry fonts;
+    skin::qt::QtFileDialog fileDialog;
+    app::Application* running = nullptr;
+    skin::qt::InputGrab inputGrab([&backend, &running]() -> skin::qt::WindowHost* {
+        app::CMainWnd* main = running ? running->MainWindow() : nullptr;
+        return main ? backend.HostOf(*main) : nullptr;
+    });
     app::Application application(app::AppEnvironment{
         .programData = folders.ProgramData(),
         .busFolder = platform::DefaultBusFolder(),
@@ -79,7 +87,10 @@ int main(int argc, char** argv) {
                     .folders = std::make_shared<platform::SystemFolders>()},
         .languageList = folders.ProgramData() / "DefaultData" / "Language.config",
         .settingsFile = folders.UserConfig() / app::LanguageSwitch::kSettingsFileName,
-        .audioRecorder = platform::ExecutableFolder() / "korvan-audiorecord"});
+        .audioRecorder = platform::ExecutableFolder() / "korvan-audiorecord",
+        .inputGrab = &inputGrab,
+        .fileDialog = &fileDialog});
+    running = &application;
     app::TerminationWatch watch([&application] { application.RequestExit(); });
 
     const int code = application.Run();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "panels/MacroControl.h"
 #include "platform/DebugLog.h"
 #include "skin/PaintManager.h"
 #include "storage/ProfileList.h"
@@ -122,6 +123,13 @@ void CTarnisUSBDevice::Setup(int deviceIndex, const devicelink::InterfaceSlot& i
     deviceIndex_ = deviceIndex;
     identity_ = identity;
     BindKeyButtons();
+    // The macro page works on this device's macro library.
+    if (skin::CPaintManagerUI* manager = GetManager())
+        if (auto* macros = dynamic_cast<panels::CMacroControlUI*>(manager->FindSubControlByClass(
+                this, panels::CMacroControlUI::kClassName))) {
+            macros->SetFolder(DeviceFolder());
+            macros->LoadMacroList();
+        }
 }
 
 void CTarnisUSBDevice::BindKeyButtons() {
