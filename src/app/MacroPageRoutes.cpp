@@ -16,8 +16,8 @@ MacroPageRoutes::~MacroPageRoutes() = default;
 
 panels::CMacroControlUI* MacroPageRoutes::PageOf(devices::CTarnisUSBDevice* device) {
     if (!device || !device->GetManager()) return nullptr;
-    return dynamic_cast<panels::CMacroControlUI*>(device->GetManager()->FindSubControlByClass(
-        device, panels::CMacroControlUI::kClassName));
+    return dynamic_cast<panels::CMacroControlUI*>(
+        device->GetManager()->FindSubControlByClass(device, panels::CMacroControlUI::kClassName));
 }
 
 std::uint64_t MacroPageRoutes::Now() const {
@@ -61,8 +61,7 @@ void MacroPageRoutes::Handle(devices::CTarnisUSBDevice* device, skin::TNotifyUI&
         if (result.empty()) ShowMessage("message_text_5");
     } else if (name == "macro_btn_import") {
         if (!context_.files) return;
-        const auto path = context_.files->ChooseOpen(
-            "macro_import_text", panels::kMacroFileFilter);
+        const auto path = context_.files->ChooseOpen("macro_import_text", panels::kMacroFileFilter);
         if (!path) return;
         const storage::Stored<std::string> imported = page->ImportMacro(*path);
         if (!imported.result) {
@@ -78,8 +77,8 @@ void MacroPageRoutes::Handle(devices::CTarnisUSBDevice* device, skin::TNotifyUI&
         const std::string suggested =
             page->Library().Entries()[static_cast<std::size_t>(page->GetSelectedMacro())].name +
             ".mac";
-        const auto path = context_.files->ChooseSave(
-            "macro_export_text", panels::kMacroFileFilter, suggested);
+        const auto path =
+            context_.files->ChooseSave("macro_export_text", panels::kMacroFileFilter, suggested);
         if (path && !page->ExportMacro(*path)) ShowMessage("macro_export_failed_text");
     } else {
         page->OnControl(name);
@@ -138,8 +137,9 @@ bool MacroPageRoutes::HandleMessage(devices::CTarnisUSBDevice* device, skin::UIN
                                  pointer))
             page->RecordMouse(where, pointer);
     } else {
-        page->RecordKey(where,
-                        panels::RawKeyOf(wParam, *reinterpret_cast<const panels::KeyHookRecord*>(lParam)));
+        page->RecordKey(
+            where,
+            panels::RawKeyOf(wParam, *reinterpret_cast<const panels::KeyHookRecord*>(lParam)));
     }
     return true;
 }

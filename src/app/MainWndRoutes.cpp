@@ -57,7 +57,8 @@ void CMainWnd::OnMacroNotify(skin::TNotifyUI& msg) {
     if (!macroRoutes_ || !msg.pSender) return;
     if (msg.sType == skin::notify::kMenu) {
         // The event list's menu, one at a time.
-        if (msg.pSender->GetName() != "macro_action" && msg.pSender->GetName() != "macro_action_list")
+        if (msg.pSender->GetName() != "macro_action" &&
+            msg.pSender->GetName() != "macro_action_list")
             return;
         macroMenu_ = std::make_unique<skin::CMenuWnd>();
         if (!macroMenu_->Init(GetHWND(), kMacroMenuFile, msg.ptMouse)) macroMenu_.reset();
@@ -112,8 +113,8 @@ void CMainWnd::BindRoutes() {
     // The secondary windows, the pages and the panels.
     for (const R route :
          {R::SkinWindow, R::SettingsWindow, R::AudioLightStyles, R::KeyAssignment, R::Lighting,
-          R::DeviceSettingAction, R::Profiles, R::ShootData, R::Headset,
-          R::MouseSettings, R::KeyboardSettings, R::LiveDpi, R::KeyPictureSelection}) {
+          R::DeviceSettingAction, R::Profiles, R::ShootData, R::Headset, R::MouseSettings,
+          R::KeyboardSettings, R::LiveDpi, R::KeyPictureSelection}) {
         routes_.Bind(route, [this, route](skin::TNotifyUI& msg, int index) {
             ForwardToPages(route, msg, index);
         });

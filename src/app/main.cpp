@@ -17,10 +17,10 @@
 #include "platform/Folders.h"
 #include "platform/hid/CompositeHidBackend.h"
 #include "platform/ipc/MessageBus.h"
-#include "skin/qt/LogindSleepWatch.h"
-#include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/InputGrab.h"
+#include "skin/qt/LogindSleepWatch.h"
 #include "skin/qt/QtFileDialog.h"
+#include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
 
 namespace {

@@ -125,8 +125,8 @@ void CTarnisUSBDevice::Setup(int deviceIndex, const devicelink::InterfaceSlot& i
     BindKeyButtons();
     // The macro page works on this device's macro library.
     if (skin::CPaintManagerUI* manager = GetManager())
-        if (auto* macros = dynamic_cast<panels::CMacroControlUI*>(manager->FindSubControlByClass(
-                this, panels::CMacroControlUI::kClassName))) {
+        if (auto* macros = dynamic_cast<panels::CMacroControlUI*>(
+                manager->FindSubControlByClass(this, panels::CMacroControlUI::kClassName))) {
             macros->SetFolder(DeviceFolder());
             macros->LoadMacroList();
         }

@@ -58,8 +58,7 @@ int PlacementOfMessage(UINT message, bool* mouse) {
 skin::RawKey RawKeyOf(WPARAM inputMessage, const KeyHookRecord& record) {
     skin::RawKey key;
     key.down = inputMessage == hookmsg::kKeyDown || inputMessage == hookmsg::kSysKeyDown;
-    key.scan = {static_cast<std::uint16_t>(record.scanCode),
-                (record.flags & kExtendedFlag) != 0};
+    key.scan = {static_cast<std::uint16_t>(record.scanCode), (record.flags & kExtendedFlag) != 0};
     return key;
 }
 
@@ -67,12 +66,24 @@ bool RawPointerOf(WPARAM inputMessage, const MouseHookRecord& record, skin::RawP
     out.point = record.pt;
     using skin::RawButton;
     switch (inputMessage) {
-        case hookmsg::kLButtonDown: out = {RawButton::Left, true, record.pt}; return true;
-        case hookmsg::kLButtonUp: out = {RawButton::Left, false, record.pt}; return true;
-        case hookmsg::kRButtonDown: out = {RawButton::Right, true, record.pt}; return true;
-        case hookmsg::kRButtonUp: out = {RawButton::Right, false, record.pt}; return true;
-        case hookmsg::kMButtonDown: out = {RawButton::Middle, true, record.pt}; return true;
-        case hookmsg::kMButtonUp: out = {RawButton::Middle, false, record.pt}; return true;
+        case hookmsg::kLButtonDown:
+            out = {RawButton::Left, true, record.pt};
+            return true;
+        case hookmsg::kLButtonUp:
+            out = {RawButton::Left, false, record.pt};
+            return true;
+        case hookmsg::kRButtonDown:
+            out = {RawButton::Right, true, record.pt};
+            return true;
+        case hookmsg::kRButtonUp:
+            out = {RawButton::Right, false, record.pt};
+            return true;
+        case hookmsg::kMButtonDown:
+            out = {RawButton::Middle, true, record.pt};
+            return true;
+        case hookmsg::kMButtonUp:
+            out = {RawButton::Middle, false, record.pt};
+            return true;
         case hookmsg::kXButtonDown:
         case hookmsg::kXButtonUp: {
             const std::uint32_t extra = record.mouseData >> 16;
@@ -81,7 +92,8 @@ bool RawPointerOf(WPARAM inputMessage, const MouseHookRecord& record, skin::RawP
                    inputMessage == hookmsg::kXButtonDown, record.pt};
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -135,7 +147,7 @@ void CDeviceHook::OnRawPointer(const skin::RawPointer& pointer) {
         case RawButton::Forward:
             input = pointer.down ? hookmsg::kXButtonDown : hookmsg::kXButtonUp;
             record.mouseData = (pointer.button == RawButton::Forward ? hookmsg::kXButtonForward
-                                                                      : hookmsg::kXButtonBack)
+                                                                     : hookmsg::kXButtonBack)
                                << 16;
             break;
     }

@@ -44,8 +44,8 @@ struct MenuButton {
     std::string_view prefix;
     int downRow;
 };
-constexpr std::array<MenuButton, 5> kMenuButtons{{
-    {"left_", 0}, {"right_", 2}, {"middle_", 4}, {"forward_", 6}, {"back_", 8}}};
+constexpr std::array<MenuButton, 5> kMenuButtons{
+    {{"left_", 0}, {"right_", 2}, {"middle_", 4}, {"forward_", 6}, {"back_", 8}}};
 
 struct MoveButton {
     std::string_view button;
@@ -137,8 +137,7 @@ void CMacroControlUI::LoadMacroList() {
 int CMacroControlUI::GetSelectedMacro() const {
     const skin::CListUI* list = NameList();
     const int selected = list ? list->GetCurSel() : library_.GetSelectedMacro();
-    return selected >= 0 && selected < static_cast<int>(library_.Entries().size()) ? selected
-                                                                                   : -1;
+    return selected >= 0 && selected < static_cast<int>(library_.Entries().size()) ? selected : -1;
 }
 
 void CMacroControlUI::ShowSelectedMacro() {
@@ -222,8 +221,10 @@ storage::StoreResult CMacroControlUI::SaveMacro() {
     if (library_.GetSelectedMacro() < 0) return storage::StoreResult::Refused("no macro selected");
     std::vector<storage::MacroRow> rows = editor_.ToMacroRows();
     storage::StoreResult saved = library_.SaveMacro(rows);
-    if (saved) editor_.Stored(rows);
-    else if (host_) host_->ShowMessage("macro_save_failed_text");
+    if (saved)
+        editor_.Stored(rows);
+    else if (host_)
+        host_->ShowMessage("macro_save_failed_text");
     return saved;
 }
 
@@ -241,7 +242,8 @@ std::unique_ptr<skin::CControlUI> CMacroControlUI::BuildRow(const EventRow& row)
     delay->SetNumberOnly(true);
     skin::CPaintManagerUI* pm = GetManager();
     const auto style = [&](skin::CControlUI& c, std::string_view styleName) {
-        if (auto list = skin::CPaintManagerUI::FindStyle(pm, styleName)) c.ApplyAttributeList(*list);
+        if (auto list = skin::CPaintManagerUI::FindStyle(pm, styleName))
+            c.ApplyAttributeList(*list);
     };
     style(*delay, "macro_label_text_style");
     delay->SetAttribute("bkcolor", "#FF444444");
@@ -264,7 +266,8 @@ void CMacroControlUI::FillRow(skin::CControlUI& rowControl, const EventRow& row)
     ShowNameText(*name, MacroEditor::NameText(row.event));
     skin::CPaintManagerUI* pm = GetManager();
     const auto style = [&](skin::CControlUI& c, std::string_view styleName) {
-        if (auto list = skin::CPaintManagerUI::FindStyle(pm, styleName)) c.ApplyAttributeList(*list);
+        if (auto list = skin::CPaintManagerUI::FindStyle(pm, styleName))
+            c.ApplyAttributeList(*list);
     };
     if (MacroEditor::IsMove(row.event)) {
         style(*direction, "macro_label_text_style");
@@ -305,7 +308,8 @@ void CMacroControlUI::SelectionChanged(int index, bool reveal) {
     if (!list) return;
     list->SelectItem(index, false, false);
     if (reveal)
-        if (skin::CPaintManagerUI* pm = GetManager()) pm->SetTimer(this, kRevealTimer, kRevealDelayMs);
+        if (skin::CPaintManagerUI* pm = GetManager())
+            pm->SetTimer(this, kRevealTimer, kRevealDelayMs);
 }
 
 void CMacroControlUI::ShowEvents(const std::filesystem::path& path) {

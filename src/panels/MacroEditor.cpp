@@ -211,10 +211,18 @@ bool MacroEditor::MoveRow(RowMove move) {
     const int last = static_cast<int>(rows_.size()) - 1;
     int target = selected_;
     switch (move) {
-        case RowMove::Up: target = selected_ - 1; break;
-        case RowMove::Down: target = selected_ + 1; break;
-        case RowMove::Top: target = 0; break;
-        case RowMove::Bottom: target = last; break;
+        case RowMove::Up:
+            target = selected_ - 1;
+            break;
+        case RowMove::Down:
+            target = selected_ + 1;
+            break;
+        case RowMove::Top:
+            target = 0;
+            break;
+        case RowMove::Bottom:
+            target = last;
+            break;
     }
     if (target == selected_ || target < 0 || target > last) return false;
     EventRow row = std::move(rows_[At(selected_)]);

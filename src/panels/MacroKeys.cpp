@@ -171,11 +171,16 @@ std::span<const MouseEventRow> MouseEventTable() {
 int MouseRowOf(skin::RawButton button, bool down) {
     const int up = down ? 0 : 1;
     switch (button) {
-        case skin::RawButton::Left: return 0 + up;
-        case skin::RawButton::Right: return 2 + up;
-        case skin::RawButton::Middle: return 4 + up;
-        case skin::RawButton::Forward: return 6 + up;
-        case skin::RawButton::Back: return 8 + up;
+        case skin::RawButton::Left:
+            return 0 + up;
+        case skin::RawButton::Right:
+            return 2 + up;
+        case skin::RawButton::Middle:
+            return 4 + up;
+        case skin::RawButton::Forward:
+            return 6 + up;
+        case skin::RawButton::Back:
+            return 8 + up;
     }
     return -1;
 }

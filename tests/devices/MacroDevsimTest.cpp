@@ -75,12 +75,12 @@ class Host : public panels::IMacroPageHost, public skin::IMessageTarget {
         if (placement < 0) return 0;
         const auto where = static_cast<panels::Placement>(placement);
         skin::RawPointer pointer;
-        if (mouse && panels::RawPointerOf(w, *reinterpret_cast<const panels::MouseHookRecord*>(l),
-                                          pointer))
+        if (mouse &&
+            panels::RawPointerOf(w, *reinterpret_cast<const panels::MouseHookRecord*>(l), pointer))
             page->RecordMouse(where, pointer);
         if (!mouse)
-            page->RecordKey(where,
-                            panels::RawKeyOf(w, *reinterpret_cast<const panels::KeyHookRecord*>(l)));
+            page->RecordKey(
+                where, panels::RawKeyOf(w, *reinterpret_cast<const panels::KeyHookRecord*>(l)));
         return 0;
     }
     panels::CMacroControlUI* page = nullptr;
@@ -175,15 +175,15 @@ TEST_F(MacroDevsimTest, ARecordedMacroOnAKeyReachesTheKeyboard) {
     const std::vector<int> used = kb->LoadMacroLibrary();
     ASSERT_EQ(used, (std::vector<int>{0}));
     EXPECT_EQ(kb->WriteMacros(used), 0);
-    const Bytes image = {0xAA, 0x55, 46, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // header
-                         18,   0,                                                // offset
-                         6,    0,    0,  0,                                      // events
-                         120,  0,    0x89, 0x02,                                 // Shift down
-                         0x2C, 0x01, 0x8A, 0x04,                                 // A down, 300
-                         10,   0,    0x0A, 0x04,                                 // A up
-                         0xF4, 0x01, 0x09, 0x02,                                 // Shift up, 500
-                         20,   0,    0x81, 0x04,                                 // middle down
-                         0,    0,    0x01, 0x04};                                // middle up
+    const Bytes image = {0xAA, 0x55, 46,   0,    1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // header
+                         18,   0,                                                     // offset
+                         6,    0,    0,    0,                                         // events
+                         120,  0,    0x89, 0x02,                                      // Shift down
+                         0x2C, 0x01, 0x8A, 0x04,                                      // A down, 300
+                         10,   0,    0x0A, 0x04,                                      // A up
+                         0xF4, 0x01, 0x09, 0x02,   // Shift up, 500
+                         20,   0,    0x81, 0x04,   // middle down
+                         0,    0,    0x01, 0x04};  // middle up
     EXPECT_EQ(DumpAt(MemoryArea::Macro, 0, image.size()), image);
     EXPECT_EQ(kb->WriteCurrentKeyMaps(0), 1);
     const std::size_t p = kb->Positions().PositionOf(22);

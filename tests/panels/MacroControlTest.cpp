@@ -226,7 +226,8 @@ TEST_F(MacroControlTest, LibraryListNamesImportsAndDeletes) {
     EXPECT_FALSE(page->ImportMacro(bad).result);
     std::ofstream big(folder_ / "big.mac");
     big << R"({"Events":[)";
-    for (int i = 0; i < 4001; ++i) big << (i ? "," : "") << R"({"Action":"up","Button":4,"Type":10,"Delay":"1"})";
+    for (int i = 0; i < 4001; ++i)
+        big << (i ? "," : "") << R"({"Action":"up","Button":4,"Type":10,"Delay":"1"})";
     big << "]}";
     big.close();
     EXPECT_FALSE(page->ImportMacro(folder_ / "big.mac").result);

@@ -94,7 +94,8 @@ TEST(MacroEditorTest, UnknownKeysAreDropped) {
 TEST(MacroEditorTest, AppendStopsAtTheRowLimit) {
     MacroEditor editor;
     Json::Value events(Json::arrayValue);
-    for (int i = 0; i < MacroEditor::kMaxRows - 1; ++i) events.append(MakeEvent(i % 2 == 0, 4, 10, 5));
+    for (int i = 0; i < MacroEditor::kMaxRows - 1; ++i)
+        events.append(MakeEvent(i % 2 == 0, 4, 10, 5));
     editor.ShowEvents(events);
     editor.StartRecording(kNoDelays, 0);
     EXPECT_TRUE(editor.RecordKey(Placement::Append, Down(kB), 1));
@@ -159,15 +160,15 @@ TEST(MacroEditorTest, MouseButtonsRepeatsAndTheStopButton) {
     // The click that stops the recording.
     EXPECT_FALSE(press(RawButton::Left, true, {150, 120}));
     EXPECT_FALSE(press(RawButton::Left, false, {150, 120}));
-    EXPECT_EQ(Summary(editor), (std::vector<std::string>{"down 1:2 0", "up 1:2 0", "down 1:16 0",
-                                                         "up 1:8 0"}));
+    EXPECT_EQ(Summary(editor),
+              (std::vector<std::string>{"down 1:2 0", "up 1:2 0", "down 1:16 0", "up 1:8 0"}));
 }
 
 TEST(MacroEditorTest, InsertMovesAndDeletes) {
     MacroEditor editor;
     editor.SetFixedDelay(30);
-    editor.InsertMouseEvent(0);      // left down, at the top
-    editor.InsertMouseEvent(1);      // left up, after it
+    editor.InsertMouseEvent(0);        // left down, at the top
+    editor.InsertMouseEvent(1);        // left up, after it
     editor.InsertMouseEvent(12, 300);  // move up, distance kept in one byte
     EXPECT_EQ(Summary(editor),
               (std::vector<std::string>{"down 1:1 30", "up 1:1 30", "down 5:44 30"}));

@@ -20,17 +20,15 @@ TEST(ScanCodesTest, EvdevCodesBecomeSetOneCodes) {
         {119, ScanCode{0x45, false}},  // Pause
         {125, ScanCode{0x5B, true}},   // left Meta
         {88, ScanCode{0x58, false}},   // F12
-        {84, std::nullopt},
-        {0, std::nullopt},
-        {240, std::nullopt},
+        {84, std::nullopt},           {0, std::nullopt}, {240, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ScanCodeOfEvdev(c.evdev), c.scan) << c.evdev;
 }
 
 TEST(ScanCodesTest, OnlyTheThreeLockKeysStayWithTheSystem) {
-    EXPECT_TRUE(IsLockKey(*ScanCodeOfEvdev(58)));   // Caps Lock
-    EXPECT_TRUE(IsLockKey(*ScanCodeOfEvdev(69)));   // Num Lock
-    EXPECT_TRUE(IsLockKey(*ScanCodeOfEvdev(70)));   // Scroll Lock
+    EXPECT_TRUE(IsLockKey(*ScanCodeOfEvdev(58)));    // Caps Lock
+    EXPECT_TRUE(IsLockKey(*ScanCodeOfEvdev(69)));    // Num Lock
+    EXPECT_TRUE(IsLockKey(*ScanCodeOfEvdev(70)));    // Scroll Lock
     EXPECT_FALSE(IsLockKey(*ScanCodeOfEvdev(119)));  // Pause shares Num Lock's code
     EXPECT_FALSE(IsLockKey(*ScanCodeOfEvdev(30)));
 }

@@ -14,12 +14,18 @@ constexpr unsigned kXKeyCodeOffset = 8;
 
 std::optional<RawButton> ButtonOf(Qt::MouseButton button) {
     switch (button) {
-        case Qt::LeftButton: return RawButton::Left;
-        case Qt::RightButton: return RawButton::Right;
-        case Qt::MiddleButton: return RawButton::Middle;
-        case Qt::BackButton: return RawButton::Back;
-        case Qt::ForwardButton: return RawButton::Forward;
-        default: return std::nullopt;
+        case Qt::LeftButton:
+            return RawButton::Left;
+        case Qt::RightButton:
+            return RawButton::Right;
+        case Qt::MiddleButton:
+            return RawButton::Middle;
+        case Qt::BackButton:
+            return RawButton::Back;
+        case Qt::ForwardButton:
+            return RawButton::Forward;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -65,8 +71,7 @@ bool InputGrab::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             const quint32 native = key->nativeScanCode();
             const std::optional<ScanCode> scan =
-                native > kXKeyCodeOffset ? ScanCodeOfEvdev(native - kXKeyCodeOffset)
-                                         : std::nullopt;
+                native > kXKeyCodeOffset ? ScanCodeOfEvdev(native - kXKeyCodeOffset) : std::nullopt;
             // The lock keys stay the system's; keys without a scan code are kept from the
             // window all the same.
             if (scan && IsLockKey(*scan)) return false;
