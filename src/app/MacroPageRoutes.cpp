@@ -5,6 +5,7 @@
 #include "platform/DebugLog.h"
 #include "skin/PaintManager.h"
 #include "storage/MacroLibrary.h"
+#include "storage/ProfileList.h"
 
 namespace korvan::app {
 
@@ -99,6 +100,12 @@ void MacroPageRoutes::DeleteSelectedMacro(devices::CTarnisUSBDevice& device,
             return;
     }
     if (page.DeleteMacro() < 0) return;
+    // The device's other profiles keep their keys on the same macros.
+    storage::ProfileList profiles;
+    profiles.SetDeviceKind(device.Facts().product);
+    profiles.SetFolders(device.DeviceFolder(), device.DefaultProfileFile());
+    if (profiles.InitProfiles())
+        storage::RepairMacroReferencesInProfiles(profiles, device.ProfileData(), macro);
     if (keyboard) {
         // Keys on the deleted macro take their default back; later macros move down by one.
         const std::vector<storage::KeyRecord> before = keys;

@@ -117,8 +117,8 @@ int CDeviceHook::Uninstall() {
 }
 
 void CDeviceHook::OnRawKey(const skin::RawKey& key) {
-    // The lock keys are the system's; the grab passes them on.
-    if (!window_ || skin::IsLockKey(key.scan)) return;
+    // Lock keys are delivered too; the grab also passes them on to the system.
+    if (!window_) return;
     const UINT message = KeyMessageOfMode(mode_);
     if (message == 0) return;
     KeyHookRecord record{key.scan.code, key.scan.extended ? kExtendedFlag : 0u};

@@ -69,6 +69,8 @@ void ShowNameText(skin::CControlUI& label, const std::string& key) {
     label.SetText(mark == std::string::npos ? key : key.substr(mark + 5));
 }
 
+constexpr int kInitialMoveDistance = 10;
+
 unsigned long ParseUnsigned(const std::string& text) {
     unsigned long value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -125,6 +127,12 @@ void CMacroControlUI::SetFolder(const std::filesystem::path& folder) {
 
 void CMacroControlUI::LoadMacroList() {
     if (library_.Folder().empty()) return;
+    // Numbers are no language texts: the edits' first values are set here.
+    if (skin::CControlUI* fixed = Sub("macro_fixed_time_edit"); fixed && fixed->GetText().empty())
+        fixed->SetText(std::to_string(editor_.FixedDelay()));
+    for (const MoveButton& move : kMoveButtons)
+        if (skin::CControlUI* edit = Sub(move.edit); edit && edit->GetText().empty())
+            edit->SetText(std::to_string(kInitialMoveDistance));
     library_.LoadMacroList();
     skin::CListUI* list = NameList();
     if (!list) return;

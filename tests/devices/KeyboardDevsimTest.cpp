@@ -12,6 +12,7 @@
 #include "devices/LightPicture.h"
 #include "devices/keyboard/KeyboardDevice.h"
 #include "devsim/Simulator.h"
+#include "panels/MacroControl.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
 #include "skin/Labels.h"
@@ -43,6 +44,8 @@ class PageFactory : public skin::IDialogBuilderCallback {
             return std::make_unique<CTarnisKeyboardDevice>(context_);
         if (name == CLightPictureUI::kClassName) return std::make_unique<CLightPictureUI>();
         if (name == CDeviceKeyButtonUI::kClassName) return std::make_unique<CDeviceKeyButtonUI>();
+        if (name == panels::CMacroControlUI::kClassName)
+            return std::make_unique<panels::CMacroControlUI>();
         return nullptr;
     }
 

@@ -135,14 +135,14 @@ TEST_F(MacroControlTest, ARecordingThroughTheGrabIsSavedWhenStopped) {
     loop.AdvanceBy(200);
     Key(30, false);
     loop.AdvanceBy(40);
-    Key(58, true);  // Caps Lock stays with the system
+    Key(58, true);  // Caps Lock is recorded and still reaches the system
     grab.sink->OnRawPointer({skin::RawButton::Right, true, {5, 5}});
-    EXPECT_EQ(Find<skin::CListUI>("macro_action_list")->GetCount(), 3);
+    EXPECT_EQ(Find<skin::CListUI>("macro_action_list")->GetCount(), 4);
     page->OnControl("macro_btn_stopredio");
     EXPECT_FALSE(host.locked);
     EXPECT_EQ(grab.sink, nullptr);
-    EXPECT_EQ(Delays(), (std::vector<std::string>{"300", "40", "0"}));
-    EXPECT_EQ(StoredEvents()[2]["Type"].asInt(), 1);
+    EXPECT_EQ(Delays(), (std::vector<std::string>{"300", "40", "0", "0"}));
+    EXPECT_EQ(StoredEvents()[3]["Type"].asInt(), 1);
 }
 
 TEST_F(MacroControlTest, FixedDelayEditIsCappedWhenARecordingStarts) {

@@ -67,16 +67,15 @@ bool InputGrab::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
-            if (!keyboard_) break;
+            // Under the grab the window gets the keys; parents may see a passed-on one again.
+            if (!keyboard_ || watched != widget_.data()) break;
             auto* key = static_cast<QKeyEvent*>(event);
             const quint32 native = key->nativeScanCode();
             const std::optional<ScanCode> scan =
                 native > kXKeyCodeOffset ? ScanCodeOfEvdev(native - kXKeyCodeOffset) : std::nullopt;
-            // The lock keys stay the system's; keys without a scan code are kept from the
-            // window all the same.
-            if (scan && IsLockKey(*scan)) return false;
             if (scan) sink_->OnRawKey({event->type() == QEvent::KeyPress, *scan});
-            return true;
+            // The lock keys also reach the system; every other key stays with the recorder.
+            return !(scan && IsLockKey(*scan));
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
