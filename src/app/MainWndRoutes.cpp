@@ -109,7 +109,13 @@ void CMainWnd::BindRoutes() {
     routes_.Bind(R::ProfileCombo, [this](skin::TNotifyUI&, int) {
         if (SelectedDevice()) SetTimer(kProfileTimer, kProfileDelayMs);
     });
-    routes_.Bind(R::MacroEditor, [this](skin::TNotifyUI& msg, int) { OnMacroNotify(msg); });
+    // The macro pages are the window's own unless the composition root hands in the pages.
+    routes_.Bind(R::MacroEditor, [this](skin::TNotifyUI& msg, int index) {
+        if (services_.pages)
+            ForwardToPages(MainRoute::MacroEditor, msg, index);
+        else
+            OnMacroNotify(msg);
+    });
     // The secondary windows, the pages and the panels.
     for (const R route :
          {R::SkinWindow, R::SettingsWindow, R::AudioLightStyles, R::KeyAssignment, R::Lighting,

@@ -123,8 +123,8 @@ void CTarnisUSBDevice::Setup(int deviceIndex, const devicelink::InterfaceSlot& i
     deviceIndex_ = deviceIndex;
     identity_ = identity;
     BindKeyButtons();
-    // The macro page works on this device's macro library.
-    if (skin::CPaintManagerUI* manager = GetManager())
+    // The macro page works on this device's macro library (a device without folders has none).
+    if (skin::CPaintManagerUI* manager = GetManager(); manager && context_.folders)
         if (auto* macros = dynamic_cast<panels::CMacroControlUI*>(
                 manager->FindSubControlByClass(this, panels::CMacroControlUI::kClassName))) {
             macros->SetFolder(DeviceFolder());
