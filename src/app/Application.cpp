@@ -66,6 +66,7 @@ int Application::Run() {
                                                                .languageList = env_.languageList,
                                                                .settingsFile = env_.settingsFile,
                                                                .audioLink = AudioLink(),
+                                                               .inputGrab = env_.inputGrab,
                                                                .fileDialog = env_.fileDialog});
     if (mainWnd_->Create(0, CMainWnd::kTitle, kMainWindowStyle, 0, 0, 0, kMainWidth, kMainHeight) ==
         0) {

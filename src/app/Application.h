@@ -12,6 +12,8 @@
 #include "app/MainWnd.h"
 #include "app/PrivateFonts.h"
 #include "devices/DeviceBase.h"
+#include "platform/FileDialog.h"
+#include "skin/InputGrab.h"
 #include "skin/MessageLoop.h"
 
 namespace korvan::app {
@@ -33,6 +35,8 @@ struct AppEnvironment {
     std::filesystem::path settingsFile;
     // The audio capture program; empty: none is started.
     std::filesystem::path audioRecorder;
+    // The renderer's input grab (macro recording, key capture) ; null: none.
+    skin::IInputGrab* inputGrab = nullptr;
     // The open and save dialogs; null: nothing is imported or exported.
     platform::IFileDialog* fileDialog = nullptr;
 };

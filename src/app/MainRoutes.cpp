@@ -103,6 +103,7 @@ constexpr std::array kRows = std::to_array<RouteRow>({
      "keyset_system_combo keyset_macro_combo keyset_gunkey_combo keyset_combokey_combo",
      R::KeyAssignment},
     {n::kItemSelect, "macro_name_list", R::MacroEditor},
+    {n::kMenu, "macro_action macro_action_list", R::MacroEditor},
     {n::kItemSelect, "custom_eq_name_combo", R::Headset},
     // Edits losing the focus.
     {n::kKillFocus, "kuvex_DPI_edit_ kuvex_DPI_slider_ DPI_edit_", R::MouseSettings},

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "devices/DeviceBase.h"
+#include "panels/DeviceHook.h"
 #include "panels/PanelNames.h"
 #include "app/ColorSelectWnd.h"
 #include "platform/DebugLog.h"
@@ -58,6 +59,7 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
     lightHandlers_.SetColourDialog(
         services_.colourDialog ? services_.colourDialog
                                : [this](std::uint32_t current) { return PickColour(current); });
+    BuildMacroRoutes();
     BindRoutes();
 }
 
@@ -225,6 +227,17 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (std::find(ids_.game.begin(), ids_.game.end(), uMsg) != ids_.game.end() &&
                uMsg != 0) {
         OnGameEvent(wParam, lParam);
+    } else if (uMsg != 0 && uMsg == panels::KeyMessageOfMode(panels::kHookSingleKey)) {
+        // A key captured for the key assignment panel.
+        if (lParam != 0) {
+            const auto& record = *reinterpret_cast<const panels::KeyHookRecord*>(lParam);
+            keyAssignment_.OnHookKey(SelectedDevice(), static_cast<unsigned>(wParam),
+                                     static_cast<std::uint8_t>(record.scanCode),
+                                     (record.flags & 1u) != 0);
+        }
+    } else if (macroRoutes_ && (messagesEnabled_ || uMsg == MacroPageRoutes::kMsgSingleKeyHook) &&
+               macroRoutes_->HandleMessage(SelectedDevice(), uMsg, wParam, lParam)) {
+        // Recorded input for the macro page of the selected device; key capture on and off.
     } else if (uMsg == kMsgShowSettingProgress) {
         if (skin::CControlUI* progress = FindControl("setting_progress"))
             progress->SetVisible(true);
@@ -264,7 +277,8 @@ void CMainWnd::OnMenuCommand(const skin::MenuCmd& cmd) {
     } else if (cmd.name == "about_menu") {
         OpenAbout();
     }
-    // Other items belong to the macro editor.
+    // Other items belong to the settings and about windows and the macro editor.
+    if (macroRoutes_ && macroMenu_) macroRoutes_->OnMenuCommand(SelectedDevice(), cmd.name);
 }
 
 void CMainWnd::OnTimer(UINT id) {

@@ -17,6 +17,7 @@
 #include "app/KeyAssignmentHandlers.h"
 #include "app/Language.h"
 #include "app/LightingHandlers.h"
+#include "app/MacroPageRoutes.h"
 #include "app/MainRoutes.h"
 #include "app/MessageRelay.h"
 #include "app/ProfileActions.h"
@@ -56,6 +57,9 @@ struct MainWndServices {
     ColourDialog colourDialog;
     // The link to the audio capture program; none: no recorder is started.
     AudioLinkFactory audioLink;
+    // Keyboard and pointer grab of the renderer for the macro recorder and key capture; null:
+    // recording is refused with a message.
+    skin::IInputGrab* inputGrab = nullptr;
     // The open and save dialogs; null: nothing is imported or exported.
     platform::IFileDialog* fileDialog = nullptr;
     // Questions and notices of the panels; null: the message box over this window.
@@ -156,6 +160,8 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     void StopWorkers();
     void OnTrayMouse(skin::UINT mouseMessage);
     void OnMenuCommand(const skin::MenuCmd& cmd);
+    void BuildMacroRoutes();
+    void OnMacroNotify(skin::TNotifyUI& msg);
     void OnTimer(skin::UINT id);
     void HideToTray();
     // windowHidden of the keyboard and mouse objects.
@@ -203,6 +209,9 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     std::unique_ptr<ShellWindows> shell_;
     skin::CTrayIcon tray_;
     std::unique_ptr<skin::CMenuWnd> trayMenu_;
+    std::unique_ptr<IUserDialogs> dialogs_;
+    std::unique_ptr<MacroPageRoutes> macroRoutes_;
+    std::unique_ptr<skin::CMenuWnd> macroMenu_;
 
     bool lightControl_ = true;
     bool windowActive_ = false;

@@ -10,6 +10,7 @@
 #include "panels/LightControl.h"
 #include "platform/DebugLog.h"
 #include "storage/SharedFiles.h"
+#include "skin/PaintManager.h"
 
 namespace korvan::app {
 namespace {
@@ -18,7 +19,57 @@ namespace {
 constexpr int kFirstRememberedMode = 1;
 constexpr int kLastRememberedMode = 20;
 
+constexpr const char* kMacroMenuFile = "XML/Menus/macro_action_menu.xml";
+
+class MessageBoxDialogs final : public IUserDialogs {
+  public:
+    explicit MessageBoxDialogs(const skin::CPaintManagerUI& owner) : owner_(owner) {}
+    bool Confirm(std::string_view textKey) override {
+        return ShowMessageBox(owner_, "msg_title_text", std::string(textKey), MsgMode::Confirm) ==
+               1;
+    }
+    void Notice(std::string_view textKey) override {
+        ShowMessageBox(owner_, "msg_title_text", std::string(textKey));
+    }
+
+  private:
+    const skin::CPaintManagerUI& owner_;
+};
+
 }  // namespace
+
+void CMainWnd::BuildMacroRoutes() {
+    dialogs_ = std::make_unique<MessageBoxDialogs>(m_pm);
+    MacroPageRoutes::Context context;
+    context.window = this;
+    context.grab = services_.inputGrab;
+    context.files = services_.fileDialog;
+    context.dialogs = dialogs_.get();
+    context.now = [] {
+        skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop();
+        return loop ? loop->Now() : 0;
+    };
+    // While recording, the device cannot be switched and the profile panel rests.
+    context.lockShell = [this](bool locked) {
+        for (const char* name : {"device_select_layout", "DeviceProfileItem"})
+            if (skin::CControlUI* control = FindControl(name)) control->SetEnabled(!locked);
+    };
+    macroRoutes_ = std::make_unique<MacroPageRoutes>(std::move(context));
+}
+
+void CMainWnd::OnMacroNotify(skin::TNotifyUI& msg) {
+    if (!macroRoutes_ || !msg.pSender) return;
+    if (msg.sType == skin::notify::kMenu) {
+        // The event list's menu, one at a time.
+        if (msg.pSender->GetName() != "macro_action" &&
+            msg.pSender->GetName() != "macro_action_list")
+            return;
+        macroMenu_ = std::make_unique<skin::CMenuWnd>();
+        if (!macroMenu_->Init(GetHWND(), kMacroMenuFile, msg.ptMouse)) macroMenu_.reset();
+        return;
+    }
+    macroRoutes_->Handle(SelectedDevice(), msg);
+}
 
 void CMainWnd::BindRoutes() {
     using R = MainRoute;
@@ -73,10 +124,17 @@ void CMainWnd::BindRoutes() {
     });
     routes_.Bind(R::SkinWindow, [this](skin::TNotifyUI&, int) { OpenSkinPopup(); });
     routes_.Bind(R::SettingsWindow, [this](skin::TNotifyUI&, int) { OpenSettingsWindow(); });
+    // The macro pages are the window's own unless the composition root hands in the pages.
+    routes_.Bind(R::MacroEditor, [this](skin::TNotifyUI& msg, int index) {
+        if (services_.pages)
+            ForwardToPages(MainRoute::MacroEditor, msg, index);
+        else
+            OnMacroNotify(msg);
+    });
     // The pages and the panels.
     for (const R route :
          {R::AudioLightStyles, R::KeyAssignment, R::Lighting, R::DeviceSettingAction, R::Profiles,
-          R::MacroEditor, R::ShootData, R::MouseSettings, R::KeyboardSettings, R::LiveDpi,
+          R::ShootData, R::MouseSettings, R::KeyboardSettings, R::LiveDpi,
           R::KeyPictureSelection}) {
         routes_.Bind(route, [this, route](skin::TNotifyUI& msg, int index) {
             ForwardToPages(route, msg, index);

@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/hid/CompositeHidBackend.h"
 #include "platform/ipc/MessageBus.h"
+#include "skin/qt/InputGrab.h"
 #include "skin/qt/LogindSleepWatch.h"
 #include "skin/qt/QtFileDialog.h"
 #include "skin/qt/QtMessageLoop.h"
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
 
     app::QtFontRegistry fonts;
     skin::qt::QtFileDialog fileDialog;
+    app::Application* running = nullptr;
+    skin::qt::InputGrab inputGrab([&backend, &running]() -> skin::qt::WindowHost* {
+        app::CMainWnd* main = running ? running->MainWindow() : nullptr;
+        return main ? backend.HostOf(*main) : nullptr;
+    });
     app::Application application(app::AppEnvironment{
         .programData = folders.ProgramData(),
         .busFolder = platform::DefaultBusFolder(),
@@ -84,7 +90,9 @@ int main(int argc, char** argv) {
         .languageList = folders.ProgramData() / "DefaultData" / "Language.config",
         .settingsFile = folders.UserConfig() / app::LanguageSwitch::kSettingsFileName,
         .audioRecorder = platform::ExecutableFolder() / "korvan-audiorecord",
+        .inputGrab = &inputGrab,
         .fileDialog = &fileDialog});
+    running = &application;
     app::TerminationWatch watch([&application] { application.RequestExit(); });
 
     const int code = application.Run();

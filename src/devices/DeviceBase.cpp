@@ -7,6 +7,7 @@
 #include "panels/DeviceProfile.h"
 #include "panels/PanelNames.h"
 #include "panels/ShootControl.h"
+#include "panels/MacroControl.h"
 #include "platform/DebugLog.h"
 #include "skin/PaintManager.h"
 #include "storage/ProfileList.h"
@@ -126,6 +127,13 @@ void CTarnisUSBDevice::Setup(int deviceIndex, const devicelink::InterfaceSlot& i
     deviceIndex_ = deviceIndex;
     identity_ = identity;
     BindKeyButtons();
+    // The macro page works on this device's macro library (a device without folders has none).
+    if (skin::CPaintManagerUI* manager = GetManager(); manager && context_.folders)
+        if (auto* macros = dynamic_cast<panels::CMacroControlUI*>(
+                manager->FindSubControlByClass(this, panels::CMacroControlUI::kClassName))) {
+            macros->SetFolder(DeviceFolder());
+            macros->LoadMacroList();
+        }
 }
 
 void CTarnisUSBDevice::BindKeyButtons() {

@@ -7,6 +7,7 @@
 #include "panels/DeviceProfile.h"
 #include "panels/KeySetControl.h"
 #include "panels/LightControl.h"
+#include "panels/MacroControl.h"
 #include "panels/ShootControl.h"
 
 namespace korvan::devices {
@@ -28,6 +29,7 @@ int RegisterPageControls(skin::CControlFactory& factory) {
     Add<panels::CShootControlUI>(factory, count);
     Add<panels::CKeySetControlUI>(factory, count);
     Add<panels::CLightControlUI>(factory, count);
+    Add<panels::CMacroControlUI>(factory, count);
     return count;
 }
 

@@ -175,7 +175,15 @@ Stored<std::string> MacroLibrary::ImportMacro(const std::filesystem::path& path)
     const FileBytes source = ReadFile(path, FileRole::External);
     if (!source.result) return {source.result, {}};
     const Json::Value document = JsonFileHelper::ParseText(source.bytes);
-    if (StoreResult fits = CheckEvents(Member(document, "Events")); !fits) {
+    // A file that is not a macro (not JSON, or events that are not a list) is not taken in.
+    const Json::Value& events = Member(document, "Events");
+    if (!document.isObject() || (!events.isNull() && !events.isArray())) {
+        return {StoreResult::Damaged(path.string() + ": not a macro file"), {}};
+    }
+    if (events.size() > static_cast<Json::ArrayIndex>(kMaxEvents)) {
+        return {StoreResult::Refused(path.string() + ": more than 4000 events"), {}};
+    }
+    if (StoreResult fits = CheckEvents(events); !fits) {
         return {StoreResult::Refused(path.string() + ": " + fits.Reason()), {}};
     }
     std::string name = NamedFileList::UniqueName(

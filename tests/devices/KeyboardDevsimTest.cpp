@@ -16,6 +16,7 @@
 #include "panels/DeviceProfile.h"
 #include "panels/KeySetControl.h"
 #include "panels/LightControl.h"
+#include "panels/MacroControl.h"
 #include "platform/hid/DevicePath.h"
 #include "platform/hid/DevsimBridgeBackend.h"
 #include "skin/DialogBuilder.h"
