@@ -8,16 +8,9 @@
 
 #include "devices/DeviceBase.h"
 #include "devices/keyboard/KeyboardDevice.h"
+#include "devices/mouse/MouseDevice.h"
 
 namespace korvan::devices {
-
-class CTarnisMouseDevice : public CTarnisUSBDevice {
-  public:
-    static constexpr std::string_view kClassName = "TarnisMouseDevice";
-    explicit CTarnisMouseDevice(DeviceContext context)
-        : CTarnisUSBDevice(catalog::Product::Mouse, std::move(context)) {}
-    std::string_view GetClass() const override { return kClassName; }
-};
 
 class CTarnisMousePadDevice : public CTarnisUSBDevice {
   public:
