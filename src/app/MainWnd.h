@@ -25,6 +25,10 @@
 #include "skin/TrayIcon.h"
 #include "skin/Window.h"
 
+namespace korvan::devices::mouse {
+struct MousePageServices;
+}
+
 namespace korvan::app {
 
 struct MainWndServices {
@@ -121,6 +125,7 @@ class CMainWnd final : public skin::WindowImplBase {
     // Hands a notification to the pages and panels with the selected device (none: nothing).
     void ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index);
     IDeviceLighting& Lighting();
+    devices::mouse::MousePageServices MousePageServices();
     void OnWindowInit();
     void OnCloseButton();
     void OnNoDeviceOk();

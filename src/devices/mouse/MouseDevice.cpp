@@ -5,6 +5,7 @@
 #include "devices/effects/FramePeriods.h"
 #include "devices/keyboard/KeyTables.h"
 #include "devices/keyboard/MacroImage.h"
+#include "devices/mouse/MousePageHandlers.h"
 #include "skin/Edit.h"
 #include "skin/Labels.h"
 #include "skin/List.h"
@@ -46,8 +47,24 @@ CTarnisMouseDevice::CTarnisMouseDevice(DeviceContext context)
     : CTarnisUSBDevice(catalog::Product::Mouse, std::move(context),
                        std::make_unique<storage::CMouseProfiledata>()),
       random_(static_cast<std::uint64_t>(ticks_.NowMs())),
-      effects_(LightCount(), ticks_, random_) {
+      effects_(LightCount(), ticks_, random_),
+      page_(std::make_unique<mouse::MousePageHandlers>(mouse::MousePageServices{})) {
     map_.fill(mouse::kNoPosition);
+}
+
+void CTarnisMouseDevice::SetPageServices(mouse::MousePageServices services) {
+    page_ = std::make_unique<mouse::MousePageHandlers>(std::move(services));
+    pageServicesSet_ = true;
+    page_->ShowLinks(*this);
+}
+
+bool CTarnisMouseDevice::HandlePageNotify(skin::TNotifyUI& msg) {
+    // Every page has controls of the same names: only this page's own one counts.
+    skin::CPaintManagerUI* manager = GetManager();
+    if (!manager || !msg.pSender ||
+        manager->FindSubControlByName(this, msg.pSender->GetName()) != msg.pSender)
+        return false;
+    return page_->Handle(*this, msg);
 }
 
 CTarnisMouseDevice::~CTarnisMouseDevice() {
@@ -473,6 +490,7 @@ void CTarnisMouseDevice::ShowFunction(int functionType) {
 
 void CTarnisMouseDevice::BindPageControls() {
     ShowSubPage(0);
+    page_->ShowLinks(*this);
 }
 
 void CTarnisMouseDevice::ShowSubPage(int page) {

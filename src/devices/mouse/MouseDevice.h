@@ -17,6 +17,11 @@
 
 namespace korvan::devices {
 
+namespace mouse {
+class MousePageHandlers;
+struct MousePageServices;
+}  // namespace mouse
+
 // Timer on the mouse page: the mouse reported its profile or DPI stage.
 inline constexpr unsigned kTimerMouseNotify = 1011;
 
@@ -31,6 +36,12 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
 
     // The primary screen's size, taken once by the main window; it travels in every block.
     void SetScreenSize(int width, int height);
+
+    // The main window's handlers of this page's controls; the services come from the window.
+    void SetPageServices(mouse::MousePageServices services);
+    // True when the notification was one of this page's and was handled.
+    bool HandlePageNotify(skin::TNotifyUI& msg);
+    bool HasPageServices() const { return pageServicesSet_; }
 
     // Device reads.
     void LoadFromDevice() override;
@@ -138,7 +149,8 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
     std::mutex previewLock_;
     effects::MouseEffects effects_;
     std::vector<effects::EffectStep> steps_;  // guarded by previewLock_
-    std::optional<int> previewMode_;
+    std::unique_ptr<mouse::MousePageHandlers> page_;
+    bool pageServicesSet_ = false;
 };
 
 template <typename T>

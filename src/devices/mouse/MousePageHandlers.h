@@ -4,6 +4,7 @@
 // links to the system's own settings pages and the sub-page tabs.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -15,7 +16,7 @@ namespace korvan::devices::mouse {
 
 struct MousePageServices {
     // Opens the system's own settings pages; none: their links are hidden.
-    ISystemSettings* systemSettings = nullptr;
+    std::shared_ptr<ISystemSettings> systemSettings = std::make_shared<DesktopSettings>();
     // The palette dialog on an opaque ARGB colour: the chosen colour, or none when cancelled.
     std::function<std::optional<std::uint32_t>(std::uint32_t)> chooseColour;
     // Tells the user something went wrong (a language text key).
