@@ -47,7 +47,6 @@ CTarnisMouseDevice::CTarnisMouseDevice(DeviceContext context)
     : CTarnisUSBDevice(catalog::Product::Mouse, std::move(context),
                        std::make_unique<storage::CMouseProfiledata>()),
       random_(static_cast<std::uint64_t>(ticks_.NowMs())),
-      effects_(LightCount(), ticks_, random_),
       page_(std::make_unique<mouse::MousePageHandlers>(mouse::MousePageServices{})) {
     map_.fill(mouse::kNoPosition);
 }
@@ -300,6 +299,7 @@ void CTarnisMouseDevice::PruneMacroAssignments() {
     Profile().SetKeyList(keys_);
     SaveProfile();
     MarkChangedButtons();
+    FillButtonList();
     WriteKeyMaps(keys_);
 }
 
@@ -334,7 +334,7 @@ int CTarnisMouseDevice::WriteRecoilData() {
 void CTarnisMouseDevice::OnEventCode(int code) {
     if (code == kPressNotification) {
         std::lock_guard guard(previewLock_);
-        effects_.OnPressNotification(LightState());
+        if (effects_) effects_->OnPressNotification(LightState());
     } else if (code > kPressNotification) {
         OnDeviceNotify(static_cast<std::uint16_t>(code));
     }
@@ -415,7 +415,7 @@ void CTarnisMouseDevice::ApplyProfile() {
     {
         std::lock_guard guard(previewLock_);
         steps_ = std::move(steps);
-        if (before.selectItem != lightInfo_.selectItem) effects_.ResetAnimation();
+        if (before.selectItem != lightInfo_.selectItem) effects_.reset();
     }
     SetLightFromRecord(lightInfo_);
     Invalidate();
@@ -599,21 +599,24 @@ std::chrono::milliseconds CTarnisMouseDevice::LightPass() {
     std::size_t count = 0;
     {
         std::lock_guard guard(previewLock_);
-        if (effects_.RunFrame(light)) {
+        if (!effects_ || effectsMode_ != light.lightMode) {
+            effects_.emplace(LightCount(), ticks_, random_);
+            effectsMode_ = light.lightMode;
+        }
+        if (effects_->RunFrame(light)) {
             const int ticks = fx::MouseFramePeriod(light.lightMode, light.speed).value_or(1);
             pause =
                 std::chrono::duration_cast<std::chrono::milliseconds>(kTick * std::max(ticks, 1));
         } else if (!steps_.empty()) {
             // The custom steps keep their own timing and run on every tick.
-            effects_.RunEffectSteps(steps_, light);
+            effects_->RunEffectSteps(steps_, light);
         } else {
             // A custom mode without steps shows the mouse dark.
-            count = effects_.LedCount();
             std::lock_guard ledGuard(LedLock());
             std::fill(LedColours().begin(), LedColours().end(), fx::LedColour{});
             return 100ms;
         }
-        const auto shown = effects_.LedColours();
+        const auto shown = effects_->LedColours();
         count = shown.size();
         std::copy(shown.begin(), shown.end(), leds.begin());
     }

@@ -147,7 +147,9 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
     SteadyTickSource ticks_;
     effects::SeededRandom random_;
     std::mutex previewLock_;
-    effects::MouseEffects effects_;
+    // Made again for every new mode: its animation and LEDs start from nothing.
+    std::optional<effects::MouseEffects> effects_;
+    int effectsMode_ = -1;
     std::vector<effects::EffectStep> steps_;  // guarded by previewLock_
     std::unique_ptr<mouse::MousePageHandlers> page_;
     bool pageServicesSet_ = false;
