@@ -451,7 +451,7 @@ TEST_F(MouseDevsimTest, ThePreviewFollowsThePressNotificationInTheRippleMode) {
     storage::LightRecord light = ms->GetLightInfo();
     light.selectItem = 6;
     light.light = 4;
-    light.speed = 4;
+    light.speed = 0;  // 8 ticks a frame: the fade lasts two seconds
     light.multiColor = 0;
     light.red = 255;
     ms->SetLightParameters(light.selectItem | light.light << 8 | light.speed << 16,

@@ -333,8 +333,9 @@ int CTarnisMouseDevice::WriteRecoilData() {
 
 void CTarnisMouseDevice::OnEventCode(int code) {
     if (code == kPressNotification) {
+        const fx::LightRecord light = LightState();
         std::lock_guard guard(previewLock_);
-        if (effects_) effects_->OnPressNotification(LightState());
+        EffectsFor(light.lightMode).OnPressNotification(light);
     } else if (code > kPressNotification) {
         OnDeviceNotify(static_cast<std::uint16_t>(code));
     }
@@ -590,6 +591,14 @@ void CTarnisMouseDevice::FillButtonList() {
 
 // ---- the preview ----
 
+fx::MouseEffects& CTarnisMouseDevice::EffectsFor(int mode) {
+    if (!effects_ || effectsMode_ != mode) {
+        effects_.emplace(LightCount(), ticks_, random_);
+        effectsMode_ = mode;
+    }
+    return *effects_;
+}
+
 std::chrono::milliseconds CTarnisMouseDevice::LightPass() {
     devicelink::DeviceChannel& channel = CommandChannel();
     if (!channel.IsOpen() || channel.lightSynced()) return 100ms;
@@ -599,11 +608,7 @@ std::chrono::milliseconds CTarnisMouseDevice::LightPass() {
     std::size_t count = 0;
     {
         std::lock_guard guard(previewLock_);
-        if (!effects_ || effectsMode_ != light.lightMode) {
-            effects_.emplace(LightCount(), ticks_, random_);
-            effectsMode_ = light.lightMode;
-        }
-        if (effects_->RunFrame(light)) {
+        if (EffectsFor(light.lightMode).RunFrame(light)) {
             const int ticks = fx::MouseFramePeriod(light.lightMode, light.speed).value_or(1);
             pause =
                 std::chrono::duration_cast<std::chrono::milliseconds>(kTick * std::max(ticks, 1));

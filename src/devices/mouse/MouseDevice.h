@@ -122,6 +122,8 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
     void MarkChangedButtons();
     void FillButtonList();
     void ShowStages();
+    // The preview's effects for a mode (previewLock_ held).
+    effects::MouseEffects& EffectsFor(int mode);
     void ShowPollingRate();
 
     mouse::DeviceInfo info_{};
