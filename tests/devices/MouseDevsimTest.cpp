@@ -371,7 +371,7 @@ TEST_F(MouseDevsimTest, KeyMapAndMacrosReachTheMouseRenumbered) {
     ASSERT_EQ(list->GetCount(), mouse::kLogicalButtons);
     auto* row = dynamic_cast<skin::CContainerUI*>(list->GetItemAt(3));
     EXPECT_TRUE(row->IsVisible());
-    EXPECT_EQ(row->GetItemAt(0)->GetText(), "mouse_key_forward");
+    EXPECT_EQ(row->GetItemAt(0)->GetText(), "Forward");
     EXPECT_EQ(row->GetItemAt(1)->GetText(), "m3");
     EXPECT_FALSE(list->GetItemAt(2)->IsVisible());
 }

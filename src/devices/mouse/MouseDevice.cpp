@@ -576,16 +576,21 @@ void CTarnisMouseDevice::FillButtonList() {
         row->Add(std::move(assignment));
         list->Add(std::move(row));
     }
+    const bool any = std::any_of(marked_.begin(), marked_.end(), [](bool m) { return m; });
+    list->SetVisible(any);
+    if (auto* none = Control<skin::CControlUI>("ms_buttons_none")) none->SetVisible(!any);
     for (int b = 0; b < mouse::kLogicalButtons; ++b) {
         auto* row = dynamic_cast<skin::CContainerUI*>(list->GetItemAt(b));
         if (!row || row->GetCount() < 2) continue;
         row->SetVisible(ButtonMarked(b));
         if (!ButtonMarked(b)) continue;
-        row->GetItemAt(0)->SetText(
+        row->GetItemAt(0)->SetTextKey(
             std::string(mouse::Buttons()[static_cast<std::size_t>(b)].label));
         const storage::KeyAssignmentCode code = keys_[static_cast<std::size_t>(b)].baseEntry.code;
+        // Macro names are the user's own; everything else is a language text.
         if (const auto name = mouse::AssignmentName(code, macroNames))
-            row->GetItemAt(1)->SetText(*name);
+            mouse::IsMacroCode(code) ? row->GetItemAt(1)->SetText(*name)
+                                     : row->GetItemAt(1)->SetTextKey(*name);
     }
 }
 
