@@ -26,17 +26,16 @@ void BM_MouseWrite(benchmark::State& state, Write what) {
     const std::filesystem::path root = ::mkdtemp(name);
     devsim::Simulator sim;
     const auto route = receiver ? devsim::Route::Receiver : devsim::Route::Cable;
-    if (!sim.Start({root / "bridge", 1ms, false}) ||
-        !sim.Plug(devsim::DeviceKind::Mouse, route)) {
+    if (!sim.Start({root / "bridge", 1ms, false}) || !sim.Plug(devsim::DeviceKind::Mouse, route)) {
         state.SkipWithError("simulator not ready");
         return;
     }
     auto backend = std::make_shared<platform::DevsimBridgeBackend>(root / "bridge");
     {
-        devices::CTarnisMouseDevice mouse(devices::DeviceContext{
-            backend, std::make_shared<platform::FixedFolders>(
-                         std::filesystem::path(KORVAN_SOURCE_DIR) / "data", root / "data",
-                         root / "config")});
+        devices::CTarnisMouseDevice mouse(
+            devices::DeviceContext{backend, std::make_shared<platform::FixedFolders>(
+                                                std::filesystem::path(KORVAN_SOURCE_DIR) / "data",
+                                                root / "data", root / "config")});
         korvan::devicelink::DeviceChannel& channel = mouse.CommandChannel();
         for (const std::string& path : backend->Enumerate().value_or(std::vector<std::string>{}))
             if (platform::PathNumber(path, "&col") == 4)
