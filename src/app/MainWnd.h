@@ -32,6 +32,10 @@
 #include "skin/TrayIcon.h"
 #include "skin/Window.h"
 
+namespace korvan::devices::mouse {
+struct MousePageServices;
+}
+
 namespace korvan::app {
 
 struct MainWndServices {
@@ -145,6 +149,7 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     void ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index);
     IDeviceLighting& Lighting();
     std::optional<PickedColour> PickColour(std::uint32_t current);
+    devices::mouse::MousePageServices MousePageServices();
     void OnWindowInit();
     void OnCloseButton();
     void OnNoDeviceOk();

@@ -3,11 +3,13 @@
 // reply.
 #include <string>
 
+#include "app/ColorSelectWnd.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "devices/headset/HeadsetDevice.h"
 #include "panels/DeviceProfile.h"
 #include "panels/LightControl.h"
+#include "devices/mouse/MousePageHandlers.h"
 #include "platform/DebugLog.h"
 #include "storage/SharedFiles.h"
 #include "skin/PaintManager.h"
@@ -173,6 +175,12 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
         }
         if (audio_->OnColourSlider(msg, m_pm)) return;
     }
+    if (auto* mouse = dynamic_cast<devices::CTarnisMouseDevice*>(SelectedDevice())) {
+        // The mouse page's own controls.
+        mouse->SetScreenSize(screen_.width, screen_.height);
+        if (!mouse->HasPageServices()) mouse->SetPageServices(MousePageServices());
+        if (mouse->HandlePageNotify(msg)) return;
+    }
     IPageHandlers& pages = services_.pages ? *services_.pages : unbuiltPages_;
     if (keyAssignment_.Handle(route, SelectedDevice(), msg, index)) return;
     devices::CTarnisUSBDevice* device = SelectedDevice();
@@ -182,6 +190,23 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
         return;
     }
     pages.Handle(route, device, msg, index);
+}
+
+devices::mouse::MousePageServices CMainWnd::MousePageServices() {
+    devices::mouse::MousePageServices page;
+    page.chooseColour = [this](std::uint32_t argb) -> std::optional<std::uint32_t> {
+        if (!services_.devices.folders) return std::nullopt;
+        ColorRequest request;
+        request.color = argb;
+        const ColorChoice choice =
+            ShowColorSelect(m_pm, PaletteFiles::From(*services_.devices.folders), request);
+        if (choice.result != ColorChoice::kConfirmed) return std::nullopt;
+        return choice.color;
+    };
+    page.tell = [this](std::string_view text) {
+        ShowMessageBox(m_pm, "ms_device_name_text", std::string(text));
+    };
+    return page;
 }
 
 IDeviceLighting& CMainWnd::Lighting() {

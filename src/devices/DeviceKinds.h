@@ -9,17 +9,10 @@
 #include "devices/DeviceBase.h"
 #include "devices/headset/HeadsetDevice.h"
 #include "devices/keyboard/KeyboardDevice.h"
+#include "devices/mouse/MouseDevice.h"
 #include "devices/pad/MousePadDevice.h"
 
 namespace korvan::devices {
-
-class CTarnisMouseDevice : public CTarnisUSBDevice {
-  public:
-    static constexpr std::string_view kClassName = "TarnisMouseDevice";
-    explicit CTarnisMouseDevice(DeviceContext context)
-        : CTarnisUSBDevice(catalog::Product::Mouse, std::move(context)) {}
-    std::string_view GetClass() const override { return kClassName; }
-};
 
 // Builds device objects for the page layouts' elements; a new kind is one row here and one in
 // the catalog.
