@@ -64,6 +64,10 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
     void PruneMacroAssignments() override;
     // The four recoil tables from the device folder to the mouse (the recoil page calls it).
     int WriteRecoilData();
+    // The recoil page's "send": the recoil tables in the macro image layout.
+    int WriteShootData() override {
+        return WriteRecoilData() == 1 ? devicelink::kResultSuccess : devicelink::kResultNoReply;
+    }
 
     // Profile.
     int LoadProfile() override;
