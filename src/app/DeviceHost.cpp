@@ -129,6 +129,10 @@ devices::ILinkedDevice* DeviceHost::CreateDevice(const catalog::ProductFacts& fa
     }
     if (!page || !tab || page->Product() != facts.product) return nullptr;
     devices::CTarnisUSBDevice* device = page.get();
+    // The device's power status goes to its card (both live as long as the window's tree).
+    if (CMpDevicePowerUI* card = power.get())
+        device->SetPowerView(
+            [card](std::span<const std::uint8_t> status) { card->SetPowerStatus(status); });
     CDeviceOptionUI* added =
         selector_.AddDevice(std::move(page), std::move(power), std::move(tab), facts.deviceIndex);
     if (!added) return nullptr;
