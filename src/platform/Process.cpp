@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 extern char** environ;
 
@@ -73,6 +76,25 @@ bool StartDetachedProgram(const std::filesystem::path& program,
     }
     ::close(report[0]);
     return got == 0;
+}
+
+std::optional<std::filesystem::path> FindProgramOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        // An empty or relative entry would run whatever lies in the current folder.
+        if (folder.empty() || folder.front() != '/') continue;
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvan::platform

@@ -3,6 +3,7 @@
 // Starting another program of the product, detached as a shell's "open" would start it.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ using ProcessId = std::int64_t;
 ProcessId CurrentProcessId();
 // Whether a process with this id runs, also one this process may not signal.
 bool ProcessAlive(ProcessId pid);
+
+// A program of that plain name in an absolute folder of PATH that the user may run; none for
+// a name with a separator.
+std::optional<std::filesystem::path> FindProgramOnPath(const std::string& name);
 
 // Starts `program` with `args` in a session of its own, not a child of this process (nobody has
 // to wait for it), with none of this process's descriptors but standard input, output and error.

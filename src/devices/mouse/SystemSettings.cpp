@@ -1,9 +1,6 @@
 #include "devices/mouse/SystemSettings.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/Process.h"
@@ -30,27 +27,8 @@ constexpr std::array<std::string_view, 2> kXfce{"xfce4-keyboard-settings", "xfce
 
 }  // namespace
 
-std::optional<std::filesystem::path> FindOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (!path || name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-    std::string_view rest(path);
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const std::string_view folder = rest.substr(0, colon);
-        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-        // An empty or relative entry would run whatever lies in the current folder.
-        if (folder.empty() || folder.front() != '/') continue;
-        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
 DesktopSettings::DesktopSettings(Finder find, Starter start)
-    : find_(find ? std::move(find) : Finder(&FindOnPath)),
+    : find_(find ? std::move(find) : Finder(&platform::FindProgramOnPath)),
       start_(start ? std::move(start) : Starter([](const auto& program, const auto& args) {
           return platform::StartDetachedProgram(program, args);
       })) {}

@@ -43,7 +43,4 @@ class DesktopSettings final : public ISystemSettings {
     Starter start_;
 };
 
-// An executable file named `name` in one of the PATH folders.
-std::optional<std::filesystem::path> FindOnPath(const std::string& name);
-
 }  // namespace korvan::devices::mouse
