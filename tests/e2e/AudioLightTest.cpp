@@ -99,10 +99,12 @@ class AudioLightTest : public ::testing::Test {
 TEST_F(AudioLightTest, ATonePlayedLightsTheKeyboardAndSilenceDarkensIt) {
     PutKeyboardInAudioMode();
     if (HasFatalFailure()) return;
+    const int framesBefore = FramesStreamed();
     ProgramProcess program(kProgram, home);
     ASSERT_TRUE(program.WaitForLine("devices: keyboard shown", kDeadline));
     // Silence first: the frames stream and stay dark.
-    ASSERT_TRUE(WaitUntil([&] { return FramesStreamed() >= 10; })) << "no frames streamed";
+    ASSERT_TRUE(WaitUntil([&] { return FramesStreamed() >= framesBefore + 10; }))
+        << "no frames streamed";
     EXPECT_FALSE(LastFrameLit());
 
     // The band levels follow changes between spectrum frames, so the tone goes on and off.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <numbers>
 #include <regex>
+#include <sstream>
 
 extern char** environ;
 
@@ -55,6 +56,19 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
     return result;
 }
 
+namespace {
+
+// The end of the server's log, which says why it stopped.
+std::string LastWords(const std::filesystem::path& log) {
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    const std::string all = text.str();
+    constexpr std::size_t kShown = 400;
+    return all.size() > kShown ? "..." + all.substr(all.size() - kShown) : all;
+}
+
+}  // namespace
+
 PrivateSoundServer::PrivateSoundServer(Options options) {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvan-pa-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
@@ -91,9 +105,8 @@ PrivateSoundServer::PrivateSoundServer(Options options) {
                     "PULSE_STATE_PATH=" + (folder_ / "home").string(),
                     "XDG_CONFIG_HOME=" + (folder_ / "home").string()});
     if (started.status != 0) {
-        failure_ = started.status < 0
-                       ? "pulseaudio cannot be started (is it installed?)"
-                       : "pulseaudio did not start; see " + (folder_ / "log").string();
+        failure_ = started.status < 0 ? "pulseaudio cannot be started (is it installed?)"
+                                      : "pulseaudio did not start: " + LastWords(folder_ / "log");
         return;
     }
     ::setenv("PULSE_SERVER", server_.c_str(), 1);
