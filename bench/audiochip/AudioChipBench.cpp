@@ -12,11 +12,11 @@
 
 namespace {
 
-using korvan::audiochip::test::PrivateSoundServer;
+using korvan::test::PrivateSoundServer;
 using namespace korvan::devices;
 
 struct Session {
-    PrivateSoundServer server{true};
+    PrivateSoundServer server{{.headsetIds = true}};
     std::unique_ptr<HeadsetAudio> audio;
     Session() {
         ::setenv("XDG_CONFIG_HOME", (server.Folder() / "config").c_str(), 1);

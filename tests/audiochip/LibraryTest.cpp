@@ -17,6 +17,7 @@ namespace {
 using devices::AudioChipLibrary;
 using devices::DataFlow;
 using devices::HeadsetAudio;
+using korvan::test::PrivateSoundServer;
 
 std::unique_ptr<AudioChipLibrary> LoadShipped() {
     auto loaded = AudioChipLibrary::Load(devices::AudioChipLibraryPath(KORVAN_DATA_DIR));
@@ -55,7 +56,7 @@ class HeadsetServerTest : public testing::Test {
         messages_ = audio_->Start();
     }
 
-    PrivateSoundServer server_{true};
+    PrivateSoundServer server_{{.headsetIds = true}};
     ScopedConfigHome config_;
     std::unique_ptr<HeadsetAudio> audio_;
     std::vector<std::string_view> messages_;
@@ -93,7 +94,7 @@ TEST_F(HeadsetServerTest, MicrophoneLevelAndMuteReachTheSource) {
 }
 
 TEST(HeadsetServer, PlaybackVolumeReachesTheSink) {
-    PrivateSoundServer server(true);
+    PrivateSoundServer server({.headsetIds = true});
     if (!server.Failure().empty()) GTEST_SKIP() << server.Failure();
     ScopedConfigHome config;
     auto library = LoadShipped();
@@ -144,7 +145,7 @@ TEST_F(HeadsetServerTest, StartupDefaultsLeaveReadableValuesAlone) {
 }
 
 TEST(HeadsetServer, WithoutTheHeadsetNothingIsFound) {
-    PrivateSoundServer server(false);
+    PrivateSoundServer server({.headsetIds = false});
     if (!server.Failure().empty()) GTEST_SKIP() << server.Failure();
     ScopedConfigHome config;
     auto library = LoadShipped();
@@ -167,7 +168,8 @@ TEST(HeadsetServer, WithoutTheHeadsetNothingIsFound) {
 }
 
 TEST(HeadsetServer, AServerThatWentAwayFailsCallsWithoutHanging) {
-    auto server = std::make_unique<PrivateSoundServer>(true);
+    auto server =
+        std::make_unique<PrivateSoundServer>(PrivateSoundServer::Options{.headsetIds = true});
     if (!server->Failure().empty()) GTEST_SKIP() << server->Failure();
     ScopedConfigHome config;
     HeadsetAudio audio(LoadShipped());

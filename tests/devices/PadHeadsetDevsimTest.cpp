@@ -8,10 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include "../audiochip/PrivateSoundServer.h"
 #include "../skin/SkinTestSupport.h"
 #include "DevicePageFactory.h"
 #include "FakeAudioChip.h"
+#include "PrivateSoundServer.h"
 #include "devices/DeviceKinds.h"
 #include "devices/LightPicture.h"
 #include "devices/headset/AudioChipLibrary.h"
@@ -390,7 +390,7 @@ class HeadsetSoundServerTest : public SmallDeviceDevsimTest {
         if (!config_.empty()) std::filesystem::remove_all(config_, ec);
     }
 
-    audiochip::test::PrivateSoundServer server_{true};
+    korvan::test::PrivateSoundServer server_{{.headsetIds = true}};
     std::filesystem::path config_;
     CTarnisHS6533Device* hs = nullptr;
 };
@@ -405,7 +405,7 @@ TEST_F(HeadsetSoundServerTest, MicrophoneLevelOnThePageIsTheSourceVolume) {
     msg.sType = skin::notify::kValueChanged;
     msg.pSender = pm.FindControl("6533_MicIn_slider");
     hs->OnPageNotify(msg);
-    EXPECT_EQ(server_.Volumes(false, audiochip::test::PrivateSoundServer::kSourceName),
+    EXPECT_EQ(server_.Volumes(false, korvan::test::PrivateSoundServer::kSourceName),
               (std::vector<long>{19005, 19005}));
     EXPECT_EQ(hs->Audio().WordOf(Word::MicInValue), 29);
 }

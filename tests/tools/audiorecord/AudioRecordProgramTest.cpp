@@ -3,11 +3,13 @@
 // and stop the capture, and only one runs per user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "PrivateSoundServer.h"
 #include "ProgramProcess.h"
-#include "SoundServer.h"
 #include "audiolight/RecorderLink.h"
 #include "platform/ipc/MessageBus.h"
 
@@ -66,14 +68,15 @@ std::int32_t Peak(const std::vector<std::int32_t>& bins) {
 class AudioRecordProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_ = std::make_unique<test::PrivateSoundServer>(home.Root() / "pulse");
-        if (!server_->Running()) GTEST_SKIP() << "no private sound server: " << server_->Reason();
+        server_ = std::make_unique<korvan::test::PrivateSoundServer>(
+            korvan::test::PrivateSoundServer::Options{.sinkChannels = 1});
+        if (!server_->Running()) GTEST_SKIP() << "no private sound server: " << server_->Failure();
         home.Set("PULSE_SERVER", server_->Address());
     }
     std::filesystem::path BusFolder() const { return home.Root() / "run" / "korvan-k7"; }
 
     e2e::TestHome home;
-    std::unique_ptr<test::PrivateSoundServer> server_;
+    std::unique_ptr<korvan::test::PrivateSoundServer> server_;
 };
 
 TEST_F(AudioRecordProgramTest, ToneMakesSpectrumFramesAndSilenceZeroFrames) {

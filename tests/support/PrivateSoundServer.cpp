@@ -1,19 +1,23 @@
 #include "PrivateSoundServer.h"
 
 #include <poll.h>
+#include <pulse/simple.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <regex>
+#include <sstream>
 
 extern char** environ;
 
-namespace korvan::audiochip::test {
+namespace korvan::test {
 
 ProgramOutput RunProgram(const std::vector<std::string>& argv,
                          const std::vector<std::string>& extraEnvironment) {
@@ -52,7 +56,20 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
     return result;
 }
 
-PrivateSoundServer::PrivateSoundServer(bool withHeadset) {
+namespace {
+
+// The end of the server's log, which says why it stopped.
+std::string LastWords(const std::filesystem::path& log) {
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    const std::string all = text.str();
+    constexpr std::size_t kShown = 400;
+    return all.size() > kShown ? "..." + all.substr(all.size() - kShown) : all;
+}
+
+}  // namespace
+
+PrivateSoundServer::PrivateSoundServer(Options options) {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvan-pa-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         failure_ = "no temporary folder";
@@ -62,17 +79,20 @@ PrivateSoundServer::PrivateSoundServer(bool withHeadset) {
     std::filesystem::create_directories(folder_ / "home");
     server_ = "unix:" + (folder_ / "native").string();
 
-    const std::string ids = withHeadset ? " device.vendor.id=0c76 device.product.id=1630" : "";
+    const std::string ids =
+        options.headsetIds ? " device.vendor.id=0c76 device.product.id=1630" : "";
     std::ofstream script(folder_ / "server.pa");
     script << ".fail\n"
            << "load-module module-null-sink sink_name=" << kSinkName
+           << " rate=48000 channels=" << options.sinkChannels
            << " sink_properties='device.description=Headset" << ids << "'\n"
            << "load-module module-null-source source_name=k7_raw_mic\n"
            // The null source takes no properties; a remapped source over it does.
            << "load-module module-remap-source source_name=" << kSourceName
            << " master=k7_raw_mic source_properties='device.description=Microphone" << ids << "'\n"
            << "load-module module-native-protocol-unix auth-anonymous=1 socket="
-           << (folder_ / "native").string() << "\n";
+           << (folder_ / "native").string() << "\n"
+           << "set-default-sink " << kSinkName << "\n";
     script.close();
 
     // -D returns once the server is up (or has failed), so nothing needs to wait for it.
@@ -82,11 +102,11 @@ PrivateSoundServer::PrivateSoundServer(bool withHeadset) {
                     "--log-target=file:" + (folder_ / "log").string()},
                    {"HOME=" + (folder_ / "home").string(), "XDG_RUNTIME_DIR=" + folder_.string(),
                     "PULSE_RUNTIME_PATH=" + folder_.string(),
+                    "PULSE_STATE_PATH=" + (folder_ / "home").string(),
                     "XDG_CONFIG_HOME=" + (folder_ / "home").string()});
     if (started.status != 0) {
-        failure_ = started.status < 0
-                       ? "pulseaudio cannot be started (is it installed?)"
-                       : "pulseaudio did not start; see " + (folder_ / "log").string();
+        failure_ = started.status < 0 ? "pulseaudio cannot be started (is it installed?)"
+                                      : "pulseaudio did not start: " + LastWords(folder_ / "log");
         return;
     }
     ::setenv("PULSE_SERVER", server_.c_str(), 1);
@@ -135,4 +155,26 @@ std::optional<bool> PrivateSoundServer::Muted(bool sink, const std::string& name
     return std::nullopt;
 }
 
-}  // namespace korvan::audiochip::test
+bool PrivateSoundServer::PlayTone(double frequency, double seconds, double pulse) const {
+    constexpr std::uint32_t kRate = 48000;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    int error = 0;
+    pa_simple* out = pa_simple_new(server_.c_str(), "korvan-test", PA_STREAM_PLAYBACK, kSinkName,
+                                   "tone", &spec, nullptr, nullptr, &error);
+    if (out == nullptr) return false;
+    const auto pulseSamples = static_cast<std::size_t>(pulse * kRate);
+    std::vector<float> samples(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool on = pulseSamples == 0 || (i / pulseSamples) % 2 == 0;
+        samples[i] = on ? static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * frequency *
+                                                            static_cast<double>(i) / kRate))
+                        : 0.0f;
+    }
+    const bool ok =
+        pa_simple_write(out, samples.data(), samples.size() * sizeof(float), &error) == 0 &&
+        pa_simple_drain(out, &error) == 0;
+    pa_simple_free(out);
+    return ok;
+}
+
+}  // namespace korvan::test
