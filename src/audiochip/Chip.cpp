@@ -74,7 +74,7 @@ constexpr std::uint32_t kFeatureVoiceChanger = 0x20000;
 
 const PropertySpec* FindSpec(std::string_view name) {
     const auto it = std::find_if(kProperties.begin(), kProperties.end(),
-                                 [&](const PropertySpec& spec) { return spec.name == name; });
+                                 [&](const PropertySpec& row) { return row.name == name; });
     return it == kProperties.end() ? nullptr : &*it;
 }
 
@@ -113,7 +113,7 @@ T ValueOf(const std::vector<T>& channels, int channel) {
 
 struct Chip::Request {
     const Endpoint& endpoint;
-    const PropertySpec& spec;
+    const PropertySpec& row;
     char* value;
     int channel;  // -1: all channels
     bool write;
@@ -195,16 +195,16 @@ int Chip::Property(const AudioDeviceRecord& device, std::string_view property, c
         return AUDIOCHIP_BAD_ARGUMENT;
     const Endpoint* endpoint = Find(device);
     if (!endpoint) return AUDIOCHIP_NO_DEVICE;
-    const PropertySpec* spec = FindSpec(property);
-    if (!spec) return AUDIOCHIP_NOT_AVAILABLE;
+    const PropertySpec* row = FindSpec(property);
+    if (!row) return AUDIOCHIP_NOT_AVAILABLE;
     const Direction direction = endpoint->device.direction;
-    if ((spec->target == Target::Output && direction != Direction::Playback) ||
-        (spec->target == Target::Input && direction != Direction::Capture))
+    if ((row->target == Target::Output && direction != Direction::Playback) ||
+        (row->target == Target::Input && direction != Direction::Capture))
         return AUDIOCHIP_NOT_AVAILABLE;
 
-    const Request request{*endpoint, *spec, value, parameter ? IntegerIn(parameter) : -1,
+    const Request request{*endpoint, *row, value, parameter ? IntegerIn(parameter) : -1,
                           operation == AUDIOCHIP_WRITE};
-    switch (spec->handler) {
+    switch (row->handler) {
         case Handler::ServerScalar:
         case Handler::ServerPercent:
             return ServerVolume(request);
@@ -229,7 +229,7 @@ int Chip::ServerVolume(const Request& request) const {
     if (!level || level->channels.empty()) return AUDIOCHIP_SERVER_FAILED;
     const auto channel = ChannelOf(request.channel, level->channels.size());
     if (!channel) return AUDIOCHIP_BAD_ARGUMENT;
-    const bool scalar = request.spec.handler == Handler::ServerScalar;
+    const bool scalar = request.row.handler == Handler::ServerScalar;
 
     if (!request.write) {
         const float fraction = ValueOf(level->channels, *channel);
@@ -276,7 +276,7 @@ int Chip::SideToneCall(const Request& request) const {
     const auto channel = ChannelOf(request.channel, level->channels.size());
     const double span = static_cast<double>(level->maximum - level->minimum);
 
-    switch (request.spec.handler) {
+    switch (request.row.handler) {
         case Handler::SideToneMaximum:
             if (request.write) return AUDIOCHIP_NOT_AVAILABLE;
             return WriteText(request.value, "%lld", static_cast<long long>(level->maximum));
@@ -315,10 +315,10 @@ int Chip::Stored(const Request& request) const {
     const std::string key =
         std::string(request.endpoint.device.direction == Direction::Playback ? "output."
                                                                              : "input.") +
-        std::string(request.spec.name);
+        std::string(request.row.name);
     if (!request.write) return WriteText(request.value, "%d", store_->Get(key).value_or(0));
     const std::int32_t value = IntegerIn(request.value);
-    if (value < request.spec.minimum || value > request.spec.maximum) return AUDIOCHIP_BAD_ARGUMENT;
+    if (value < request.row.minimum || value > request.row.maximum) return AUDIOCHIP_BAD_ARGUMENT;
     return store_->Set(key, value) ? AUDIOCHIP_OK : AUDIOCHIP_STORE_FAILED;
 }
 

@@ -157,10 +157,10 @@ std::optional<bool> PrivateSoundServer::Muted(bool sink, const std::string& name
 
 bool PrivateSoundServer::PlayTone(double frequency, double seconds, double pulse) const {
     constexpr std::uint32_t kRate = 48000;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kRate, 1};
     int error = 0;
     pa_simple* out = pa_simple_new(server_.c_str(), "korvan-test", PA_STREAM_PLAYBACK, kSinkName,
-                                   "tone", &spec, nullptr, nullptr, &error);
+                                   "tone", &format, nullptr, nullptr, &error);
     if (out == nullptr) return false;
     const auto pulseSamples = static_cast<std::size_t>(pulse * kRate);
     std::vector<float> samples(static_cast<std::size_t>(seconds * kRate));

@@ -67,8 +67,8 @@ void PulseCapture::Connect() {
 }
 
 void PulseCapture::OpenStream() {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
-    stream_ = pa_stream_new(context_, "spectrum", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
+    stream_ = pa_stream_new(context_, "spectrum", &format, nullptr);
     if (stream_ == nullptr) return;
     pa_stream_set_state_callback(stream_, &PulseCapture::OnStreamState, this);
     pa_stream_set_read_callback(stream_, &PulseCapture::OnRead, this);
