@@ -118,7 +118,7 @@ void CMainWnd::OnWindowInit() {
     Broadcast(kLightControlChangedMessage, 1, 1);
     if (language_) SwitchLanguage(language_->ReadStoredLanguage(DesktopLocale()));
     shell_->ApplyStoredSkin();
-    if (devices_) devices_->Start(GetHWND(), ids_.product);
+    if (devices_) devices_->Start(GetHWND(), kMsgFirstCapturePass);
     audio_ = AudioLightHost::Start(services_.audioLink, devices_.get());
     UpdateNoDeviceNotice();
     const skin::Rect monitor = skin::MonitorRectOf(this);
@@ -220,6 +220,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         }
     } else if (ids_.product != 0 && uMsg == ids_.product) {
         BringForward();
+    } else if (uMsg == kMsgFirstCapturePass) {
+        if (IsVisible()) BringForward();
+        else UpdateNoDeviceNotice();
     } else if (ids_.setLightControl != 0 && uMsg == ids_.setLightControl) {
         if (wParam == 1 && (lParam == 0 || lParam == 1)) SetLightControl(lParam == 1, false);
     } else if (ids_.deviceListQuery != 0 && uMsg == ids_.deviceListQuery) {

@@ -87,6 +87,10 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     static constexpr skin::UINT kGameRestoreMs = 5000;
     // Window messages of the application's own windows.
     static constexpr skin::UINT kMsgShowSettingProgress = 3072;
+    // The device capture thread's first pass is done. It brings the window forward only while
+    // the window is on screen: a window started in the tray, or hidden there before the pass
+    // ended, stays there.
+    static constexpr skin::UINT kMsgFirstCapturePass = 3095;
 
     CMainWnd(AppMessageIds ids, MainWndServices services);
     ~CMainWnd() override;

@@ -257,6 +257,10 @@ TEST_F(MainWndDevicesTest, HiddenToTheTrayTheKeyboardAndMouseKnowNobodySeesThem)
     EXPECT_TRUE(keyboard.WindowHidden());
     EXPECT_TRUE(mouse.WindowHidden());
     EXPECT_FALSE(pad.WindowHidden());
+    // The capture thread's first pass, ending after the user hid the window, leaves it hidden.
+    window->SendMessage(CMainWnd::kMsgFirstCapturePass);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_TRUE(keyboard.WindowHidden());
 
     auto& tray = const_cast<skin::CTrayIcon&>(window->Tray());
     ASSERT_TRUE(tray.UserMouse(skin::msg::kLButtonUp));
