@@ -68,15 +68,14 @@ bool EventListener::Open(const std::string& path) {
 }
 
 void EventListener::Close() {
-    // Closing the endpoint wakes the blocked read, so the thread sees its stop event at once.
-    StopDeviceThread(thread_, kListenerDeadline, [this] {
-        std::lock_guard guard(lock_);
-        open_ = false;
-        endpoint_.Close();
-    });
+    // The cancel event wakes the blocked read, so the thread sees its stop event at once; the
+    // endpoint is closed only after the thread has left it (it may still be unpacking a report).
+    StopDeviceThread(thread_, kListenerDeadline, [this] { endpoint_.Cancel(); });
     std::lock_guard guard(lock_);
     open_ = false;
     endpoint_.Close();
+    // A cancel the thread did not take must not cut the next listener's first read short.
+    endpoint_.cancelEvent().Reset();
 }
 
 bool EventListener::IsOpen() const {

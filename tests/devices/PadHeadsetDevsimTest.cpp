@@ -315,8 +315,16 @@ TEST_F(HeadsetDevsimTest, EqualiserPageFlow) {
 TEST_F(HeadsetDevsimTest, LightOnThePageReachesTheLedDriversByteForByte) {
     // Static red at full brightness: every LED's red register value is limited to 247.
     hs->SetLightParameters(3 | 4 << 8 | 2 << 16, 0 | 255 << 8, 0, 0, 0);
-    ASSERT_TRUE(Eventually(
-        [&] { return hs->GetLedColour(12) != 0 && (hs->GetLedColour(12) & 0xFFFF00) == 0; }));
+    // Every LED red alike, then the light thread holds still while the reports are built (a
+    // slow machine could otherwise catch the effect between two frames).
+    ASSERT_TRUE(Eventually([&] {
+        const std::uint32_t colour = hs->GetLedColour(0);
+        if (colour == 0 || (colour & 0xFFFF00) != 0) return false;
+        for (int i = 1; i < static_cast<int>(hs->LightCount()); ++i)
+            if (hs->GetLedColour(i) != colour) return false;
+        return true;
+    }));
+    hs->StopLightThread();
     sim.ClearTraffic();
     const std::size_t before = sim.LedReports().size();
     hs->RenderLights();
