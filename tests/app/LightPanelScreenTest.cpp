@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "../skin/qt/ScreenContrast.h"
 #include "AppTestSupport.h"
 #include "app/ControlRegistration.h"
 #include "app/DeviceOption.h"
@@ -38,29 +39,8 @@ QApplication& App() {
     return *app;
 }
 
-double Luminance(QRgb c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QRgb MostCommon(const QImage& image, const QRect& area) {
-    std::map<QRgb, int> count;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) ++count[image.pixel(x, y)];
-    const auto best =
-        std::max_element(count.begin(), count.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
-    return best == count.end() ? 0 : best->first;
-}
+using skin::qt::test::Contrast;
+using skin::qt::test::MostCommon;
 
 void CollectTexts(skin::CControlUI& control, std::vector<skin::CLabelUI*>& out) {
     if (!control.IsVisible()) return;

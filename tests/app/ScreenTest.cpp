@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "../skin/qt/ScreenContrast.h"
 #include "AppTestSupport.h"
 #include "app/AboutWnd.h"
 #include "app/ColorSelectWnd.h"
@@ -50,31 +51,8 @@ QApplication& App() {
     return *app;
 }
 
-// Contrast of two colours as the web accessibility guidelines define it (1 to 21).
-double Luminance(QRgb c) {
-    auto channel = [](int v) {
-        double x = v / 255.0;
-        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double Contrast(QRgb a, QRgb b) {
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The colour covering most of `area`: the background under a text, whose glyphs cover less.
-QRgb MostCommon(const QImage& image, const QRect& area) {
-    std::map<QRgb, int> count;
-    QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) ++count[image.pixel(x, y)];
-    }
-    auto best = std::max_element(count.begin(), count.end(),
-                                 [](const auto& a, const auto& b) { return a.second < b.second; });
-    return best == count.end() ? 0 : best->first;
-}
+using skin::qt::test::Contrast;
+using skin::qt::test::MostCommon;
 
 std::optional<skin::Color> StateColor(const skin::CControlUI& control, std::string_view name) {
     return skin::qt::CustomColor(control, name);
