@@ -3,6 +3,7 @@
 #include "app/AppMessages.h"
 #include "app/ControlRegistration.h"
 #include "app/MessageRelay.h"
+#include "app/control/ControlServer.h"
 #include "platform/DebugLog.h"
 #include "platform/ipc/SingleInstance.h"
 #include "skin/PaintManager.h"
@@ -79,6 +80,11 @@ int Application::Run() {
         auto endpoint =
             OpenRelayEndpoint(env_.busFolder, kProductName, *env_.loop, mainWnd_->GetHWND());
         DebugOutput(endpoint ? "app: listening" : "app: bus endpoint unavailable");
+        // korvanctl's requests.
+        control::ControlServer control(*mainWnd_, *env_.loop, env_.busFolder,
+                                       control::AllCommands());
+        DebugOutput(control.Listen() ? "app: korvanctl endpoint ready"
+                                     : "app: korvanctl endpoint unavailable");
         running_ = true;
         env_.loop->Run();
         running_ = false;

@@ -28,7 +28,7 @@ using skin::WPARAM;
 CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
     : ids_(ids),
       services_(std::move(services)),
-      keyAssignment_(services_.notices ? *services_.notices : boxNotices_, [this](bool on) {
+      keyAssignment_(answers_, [this](bool on) {
           SendMessage(KeyAssignmentHandlers::kMsgKeyCapture, on ? 1 : 0);
       }) {
     if (!services_.languageList.empty())

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/AnswerRouter.h"
 #include "app/AppMessages.h"
 #include "app/AudioLightHost.h"
 #include "app/DeviceHost.h"
@@ -123,6 +124,10 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     AudioLightHost* Audio() const { return audio_.get(); }
     // The device of the selected visible tab, or null.
     devices::CTarnisUSBDevice* SelectedDevice() const;
+    // The device whose page holds `control`; the selected device for controls outside the pages.
+    devices::CTarnisUSBDevice* DeviceOf(const skin::CControlUI* control) const;
+    // Where the handlers ask the user; korvanctl's commands answer through it.
+    AnswerRouter& Answers() { return answers_; }
     SyncLighting& Sync() { return sync_; }
     // The screen size remembered at start-up and on display changes.
     ScreenSize Screen() const { return screen_; }
@@ -205,6 +210,9 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     std::optional<ShootActions> shootActions_;
     UnbuiltPageHandlers unbuiltPages_;
     MessageBoxNotices boxNotices_{m_pm};
+    AnswerRouter answers_{services_.prompts ? *services_.prompts : messageBoxes_,
+                          services_.notices ? *services_.notices : boxNotices_,
+                          services_.fileDialog};
     KeyAssignmentHandlers keyAssignment_;
     BasicDeviceLighting basicLighting_;
     LightingHandlers lightHandlers_;
@@ -222,6 +230,8 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     std::unique_ptr<MacroPageRoutes> macroRoutes_;
     std::unique_ptr<skin::CMenuWnd> macroMenu_;
 
+    // The device whose profile combo started the profile timer.
+    devices::CTarnisUSBDevice* profileTimerDevice_ = nullptr;
     bool lightControl_ = true;
     bool windowActive_ = false;
     bool displayChanged_ = false;

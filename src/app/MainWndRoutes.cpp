@@ -45,7 +45,7 @@ void CMainWnd::BuildMacroRoutes() {
     MacroPageRoutes::Context context;
     context.window = this;
     context.grab = services_.inputGrab;
-    context.files = services_.fileDialog;
+    context.files = services_.fileDialog ? &answers_ : nullptr;
     context.dialogs = dialogs_.get();
     context.now = [] {
         skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop();
@@ -70,7 +70,7 @@ void CMainWnd::OnMacroNotify(skin::TNotifyUI& msg) {
         if (!macroMenu_->Init(GetHWND(), kMacroMenuFile, msg.ptMouse)) macroMenu_.reset();
         return;
     }
-    macroRoutes_->Handle(SelectedDevice(), msg);
+    macroRoutes_->Handle(DeviceOf(msg.pSender), msg);
 }
 
 void CMainWnd::BindRoutes() {
@@ -112,12 +112,13 @@ void CMainWnd::BindRoutes() {
     routes_.Bind(R::SyncLighting, [this](skin::TNotifyUI&, int) { OnSyncLighting(); });
     routes_.Bind(R::FunctionTab,
                  [this](skin::TNotifyUI& msg, int function) { OnFunctionTab(msg, function); });
-    routes_.Bind(R::ProfileCombo, [this](skin::TNotifyUI&, int) {
-        if (SelectedDevice()) SetTimer(kProfileTimer, kProfileDelayMs);
+    routes_.Bind(R::ProfileCombo, [this](skin::TNotifyUI& msg, int) {
+        profileTimerDevice_ = DeviceOf(msg.pSender);
+        if (profileTimerDevice_) SetTimer(kProfileTimer, kProfileDelayMs);
     });
     // The headset's audio controls are its own; a refusal is shown over the window.
     routes_.Bind(R::Headset, [this](skin::TNotifyUI& msg, int index) {
-        auto* headset = dynamic_cast<devices::CTarnisHS6533Device*>(SelectedDevice());
+        auto* headset = dynamic_cast<devices::CTarnisHS6533Device*>(DeviceOf(msg.pSender));
         if (!headset) return ForwardToPages(R::Headset, msg, index);
         headset->SetMessageSink([this](std::string_view textKey) {
             ShowMessageBox(m_pm, "msg_title_text", std::string(textKey));
@@ -146,21 +147,22 @@ void CMainWnd::BindRoutes() {
 }
 
 void CMainWnd::BindPanelRoutes() {
-    panels::IUserPrompts* prompts = services_.prompts ? services_.prompts : &messageBoxes_;
+    panels::IUserPrompts* prompts = &answers_;
+    platform::IFileDialog* dialogs = services_.fileDialog ? &answers_ : nullptr;
     std::filesystem::path palette;
     if (services_.devices.folders)
         palette = services_.devices.folders->UserData() / storage::kPaletteFileName;
     profileActions_.emplace(ProfileActionsContext{.prompts = prompts,
-                                                  .dialogs = services_.fileDialog,
+                                                  .dialogs = dialogs,
                                                   .screen = [this] { return screen_; },
                                                   .paletteFile = palette});
-    shootActions_.emplace(prompts, services_.fileDialog);
+    shootActions_.emplace(prompts, dialogs);
     routes_.Bind(MainRoute::Profiles, [this](skin::TNotifyUI& msg, int) {
-        devices::CTarnisUSBDevice* device = SelectedDevice();
+        devices::CTarnisUSBDevice* device = DeviceOf(msg.pSender);
         if (device && msg.pSender) profileActions_->OnClick(*device, msg.pSender->GetName());
     });
     routes_.Bind(MainRoute::ShootData, [this](skin::TNotifyUI& msg, int index) {
-        if (devices::CTarnisUSBDevice* device = SelectedDevice())
+        if (devices::CTarnisUSBDevice* device = DeviceOf(msg.pSender))
             shootActions_->Handle(*device, msg, index);
     });
 }
@@ -175,15 +177,17 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
         }
         if (audio_->OnColourSlider(msg, m_pm)) return;
     }
-    if (auto* mouse = dynamic_cast<devices::CTarnisMouseDevice*>(SelectedDevice())) {
+    // A page's control speaks for the page's device, shown or not (korvanctl drives pages that
+    // are not on screen).
+    devices::CTarnisUSBDevice* device = DeviceOf(msg.pSender);
+    if (auto* mouse = dynamic_cast<devices::CTarnisMouseDevice*>(device)) {
         // The mouse page's own controls.
         mouse->SetScreenSize(screen_.width, screen_.height);
         if (!mouse->HasPageServices()) mouse->SetPageServices(MousePageServices());
         if (mouse->HandlePageNotify(msg)) return;
     }
     IPageHandlers& pages = services_.pages ? *services_.pages : unbuiltPages_;
-    if (keyAssignment_.Handle(route, SelectedDevice(), msg, index)) return;
-    devices::CTarnisUSBDevice* device = SelectedDevice();
+    if (keyAssignment_.Handle(route, device, msg, index)) return;
     if (!device) return;
     if (lightHandlers_.Handle(route, *device, msg, index)) {
         UpdateSyncButton();  // the mode may have changed whether the effect can be shared
@@ -215,6 +219,14 @@ IDeviceLighting& CMainWnd::Lighting() {
 
 devices::CTarnisUSBDevice* CMainWnd::SelectedDevice() const {
     return devices_ ? devices_->SelectedDevice() : nullptr;
+}
+
+devices::CTarnisUSBDevice* CMainWnd::DeviceOf(const skin::CControlUI* control) const {
+    for (const skin::CControlUI* c = control; c != nullptr; c = c->GetParent()) {
+        if (auto* device = dynamic_cast<const devices::CTarnisUSBDevice*>(c))
+            return const_cast<devices::CTarnisUSBDevice*>(device);
+    }
+    return SelectedDevice();
 }
 
 void CMainWnd::OnFunctionTab(skin::TNotifyUI& msg, int function) {
@@ -307,7 +319,8 @@ void CMainWnd::OnGameTimer() {
 
 void CMainWnd::OnProfileTimer() {
     KillTimer(kProfileTimer);
-    devices::CTarnisUSBDevice* device = SelectedDevice();
+    devices::CTarnisUSBDevice* device =
+        profileTimerDevice_ ? std::exchange(profileTimerDevice_, nullptr) : SelectedDevice();
     if (device) profileActions_->SwitchProfile(*device);
 }
 

@@ -1,0 +1,118 @@
+#include "app/control/ControlServer.h"
+
+#include <algorithm>
+
+#include "app/MainWnd.h"
+#include "platform/DebugLog.h"
+
+namespace korvan::app::control {
+
+ControlServer::ControlServer(CMainWnd& window, skin::IMessageLoop& loop,
+                             std::filesystem::path busFolder, CommandRegistry registry)
+    : window_(window), loop_(loop), busFolder_(std::move(busFolder)), registry_(std::move(registry)) {}
+
+ControlServer::~ControlServer() {
+    endpoint_.reset();  // no more requests
+    window_.Answers().SetScript(nullptr);
+    current_.reset();
+}
+
+bool ControlServer::Listen() {
+    std::weak_ptr<int> alive = alive_;
+    endpoint_ = platform::BusEndpoint::Open(
+        busFolder_, std::string(ctl::kControlEndpoint), [this, alive](platform::BusMessage message) {
+            if (message.name != ctl::kRequestMessage) return;
+            loop_.Post([this, alive, data = std::move(message.data)] {
+                if (alive.lock()) OnRequest(data);
+            });
+        });
+    return endpoint_ != nullptr;
+}
+
+void ControlServer::OnRequest(const std::vector<std::uint8_t>& payload) {
+    std::string error;
+    const std::string text(payload.begin(), payload.end());
+    std::optional<ctl::Request> request = ctl::DecodeRequest(text, &error);
+    if (!request) {
+        platform::DebugOutput("ctl: request refused: " + error);
+        return;  // without a valid endpoint there is nobody to answer
+    }
+    queue_.push_back(std::move(*request));
+    if (!current_) RunNext();
+}
+
+void ControlServer::RunNext() {
+    while (!current_ && !queue_.empty()) {
+        ctl::Request request = std::move(queue_.front());
+        queue_.pop_front();
+        Run(std::move(request));
+    }
+}
+
+void ControlServer::Run(ctl::Request request) {
+    platform::DebugOutput("ctl: " + request.command);
+    const ctl::CommandSpec* spec = ctl::FindCommand(request.command);
+    if (!spec) {
+        return Reply(request.replyTo, {ctl::ExitCode::Usage, {},
+                                       "unknown command '" + request.command +
+                                           "': this program and korvanctl differ in version"});
+    }
+    if (request.command == "watch") {
+        if (std::find(watchers_.begin(), watchers_.end(), request.replyTo) == watchers_.end())
+            watchers_.push_back(request.replyTo);
+        return Reply(request.replyTo, {ctl::ExitCode::Done, Json::Value(Json::objectValue),
+                                       "watching; stop with Ctrl+C"});
+    }
+    const CommandHandler* handler = registry_.Find(request.command);
+    if (!handler) {
+        return Reply(request.replyTo,
+                     {ctl::ExitCode::Refused, {},
+                      "'" + request.command + "' is not available in this version of the program"});
+    }
+    const std::string endpoint = request.replyTo;
+    std::weak_ptr<int> alive = alive_;
+    auto call = std::make_shared<CommandCall>(
+        std::move(request), *spec, window_, loop_,
+        [this, alive, endpoint](const ctl::Reply& reply) {
+            if (!alive.lock()) return;
+            window_.Answers().SetScript(nullptr);
+            Reply(endpoint, reply);
+            // The call ends after its handler has returned: the next one starts on a new turn.
+            loop_.Post([this, alive] {
+                if (!alive.lock()) return;
+                current_.reset();
+                RunNext();
+            });
+        });
+    current_ = call;
+    window_.Answers().SetScript(&call->Answers());
+    (*handler)(call);
+}
+
+void ControlServer::Reply(const std::string& endpoint, const ctl::Reply& reply) {
+    std::string payload = ctl::EncodeReply(reply);
+    if (payload.size() > kMaxPayload) {
+        payload = ctl::EncodeReply({ctl::ExitCode::Refused, {},
+                                    "the answer is too large to send: ask for less, or export "
+                                    "to a file"});
+    }
+    if (!Send(endpoint, ctl::kReplyMessage, std::move(payload)))
+        platform::DebugOutput("ctl: the reply found nobody at " + endpoint);
+}
+
+void ControlServer::Publish(Json::Value event, std::string text) {
+    event["text"] = std::move(text);
+    const std::string payload = ctl::CompactJson(event);
+    std::erase_if(watchers_, [&](const std::string& watcher) {
+        return !Send(watcher, ctl::kEventMessage, payload);
+    });
+}
+
+bool ControlServer::Send(const std::string& endpoint, std::string_view name, std::string payload) {
+    return platform::SendBusMessage(
+        busFolder_, endpoint,
+        platform::BusMessage{std::string(name), 0, 0,
+                             std::vector<std::uint8_t>(payload.begin(), payload.end())});
+}
+
+}  // namespace korvan::app::control

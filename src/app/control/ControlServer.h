@@ -1,0 +1,61 @@
+#pragma once
+// The program's end of korvanctl: listens on the control endpoint of the product's bus (the bus
+// admits only the same user), carries out one command at a time on the UI thread through the
+// registered handlers, answers each request on its sender's endpoint, and sends events to every
+// korvanctl that watches.
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "app/control/CommandRegistry.h"
+#include "platform/ipc/MessageBus.h"
+#include "skin/MessageLoop.h"
+
+namespace korvan::app {
+class CMainWnd;
+}
+
+namespace korvan::app::control {
+
+class ControlServer {
+  public:
+    // Replies and events larger than this are refused: a datagram of the bus holds no more.
+    static constexpr std::size_t kMaxPayload = 200 * 1024;
+
+    ControlServer(CMainWnd& window, skin::IMessageLoop& loop, std::filesystem::path busFolder,
+                  CommandRegistry registry);
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+    // Opens the control endpoint; false when it cannot be bound.
+    bool Listen();
+    // A request as it came off the bus (UI thread).
+    void OnRequest(const std::vector<std::uint8_t>& payload);
+    // Sends an event to every watcher (UI thread); a watcher that is gone is dropped.
+    void Publish(Json::Value event, std::string text);
+    std::size_t WatcherCount() const { return watchers_.size(); }
+
+  private:
+    void RunNext();
+    void Run(ctl::Request request);
+    void Reply(const std::string& endpoint, const ctl::Reply& reply);
+    bool Send(const std::string& endpoint, std::string_view name, std::string payload);
+
+    CMainWnd& window_;
+    skin::IMessageLoop& loop_;
+    std::filesystem::path busFolder_;
+    CommandRegistry registry_;
+    std::deque<ctl::Request> queue_;
+    std::shared_ptr<CommandCall> current_;
+    std::vector<std::string> watchers_;
+    std::unique_ptr<platform::BusEndpoint> endpoint_;
+    // Work posted from the endpoint's thread runs only while this lives.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace korvan::app::control

@@ -1,0 +1,7 @@
+#include "app/control/CommandRegistry.h"
+
+namespace korvan::app::control {
+
+void AddHeadsetCommands(CommandRegistry& /*registry*/) {}
+
+}  // namespace korvan::app::control

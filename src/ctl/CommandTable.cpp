@@ -1,0 +1,155 @@
+#include "ctl/CommandTable.h"
+
+#include <array>
+
+namespace korvan::ctl {
+
+namespace {
+
+constexpr OptionSpec kGlobal[] = {
+    {"json", "", "print the answer as one JSON object (events: one object a line)", ""},
+    {"device", "KIND", "the device to act on: keyboard, mouse, pad or headset",
+     "keyboard mouse pad headset"},
+    {"start", "", "start the program hidden in the tray first when it does not run", ""},
+    {"help", "", "show this help, or a command's help after its words", ""},
+    {"version", "", "show the version", ""},
+};
+
+constexpr OptionSpec kLightSet[] = {
+    {"mode", "MODE", "light mode by number or by its name (see light modes)", ""},
+    {"brightness", "N", "brightness, 0 to the device's maximum", ""},
+    {"speed", "N", "speed, 0 to the device's maximum", ""},
+    {"direction", "DIR", "direction of the effect: left or right (the panel's first or second)",
+     "left right"},
+    {"colour", "RRGGBB", "colour as six hexadecimal digits (also #RRGGBB)", ""},
+    {"multicolour", "on|off", "cycle through the colours instead of one colour", "on off"},
+};
+
+constexpr OptionSpec kMacroAssign[] = {
+    {"repeat", "N", "times the macro runs per key press (default 1)", ""},
+};
+
+constexpr OptionSpec kDpiSet[] = {
+    {"enabled", "on|off", "whether the stage is offered by the mouse's DPI button", "on off"},
+    {"colour", "RRGGBB", "the stage's colour", ""},
+};
+
+constexpr OptionSpec kEqSet[] = {
+    {"preset", "NAME", "an equaliser preset or user equaliser by name", ""},
+};
+
+constexpr OptionSpec kLevelSet[] = {
+    {"level", "N", "level, 0-100", ""},
+    {"state", "on|off", "switched on or off", "on off"},
+};
+
+// An empty span for rows without options of their own.
+constexpr std::span<const OptionSpec> kNoOptions{};
+
+constexpr CommandSpec kCommands[] = {
+    {"list", "", kNoDevice,
+     "attached devices: kind, route, link state, battery and current profile", kNoOptions},
+    {"watch", "", kNoDevice,
+     "print a line per event: device attached or lost, route switched, profile or settings "
+     "changed on the device, until interrupted",
+     kNoOptions},
+
+    {"profile list", "", kAnyDevice, "the device's profiles; the current one is marked",
+     kNoOptions},
+    {"profile select", "<name>", kAnyDevice, "switch the device to a profile and write it",
+     kNoOptions},
+    {"profile new", "<name>", kAnyDevice, "create a profile with the default settings",
+     kNoOptions},
+    {"profile copy", "<name> <new-name>", kAnyDevice, "copy a profile under a new name",
+     kNoOptions},
+    {"profile rename", "<name> <new-name>", kAnyDevice, "rename a profile", kNoOptions},
+    {"profile delete", "<name>", kAnyDevice, "delete a profile (not the last one)", kNoOptions},
+    {"profile reset", "", kAnyDevice,
+     "put the current profile back to the default settings and write it", kNoOptions},
+    {"profile export", "<name> <file>", kAnyDevice, "write a profile to a file", kNoOptions},
+    {"profile import", "<file>", kAnyDevice, "add a profile from a file", kNoOptions},
+
+    {"light get", "", kAnyDevice, "the device's light settings", kNoOptions},
+    {"light set", "", kAnyDevice, "change the device's light settings", kLightSet},
+    {"light modes", "", kAnyDevice, "the light modes of the device, by number and name",
+     kNoOptions},
+    {"light sync", "<state>", kNoDevice,
+     "the same lighting on every attached device (on), or each its own (off)", kNoOptions,
+     "on off"},
+
+    {"key get", "<key>", kKeyboard, "a key's assignment", kNoOptions},
+    {"key set", "<key> <category> [<value>...]", kKeyboard,
+     "assign a key: a category of the key assignment panel and its value", kNoOptions},
+    {"key reset", "<key>", kKeyboard, "give a key back its default function", kNoOptions},
+    {"key names", "", kKeyboard, "the key names and assignment categories", kNoOptions},
+    {"fn-layer", "[<state>]", kKeyboard, "show, or switch on or off, the Fn layer", kNoOptions,
+     "on off"},
+    {"polling-rate", "[<hz>]", kKeyboard | kMouse, "show or set the polling rate", kNoOptions,
+     "125 250 500 1000"},
+    {"win-lock", "[<state>]", kKeyboard, "show, or switch on or off, the Windows key lock",
+     kNoOptions, "on off"},
+    {"settings get", "[<name>]", kKeyboard, "the keyboard's settings the page shows",
+     kNoOptions},
+    {"settings set", "<name> <value>", kKeyboard, "change one of the keyboard's settings",
+     kNoOptions},
+
+    {"macro list", "", kNoDevice, "the macros of the macro library", kNoOptions},
+    {"macro show", "<name>", kNoDevice, "a macro's events", kNoOptions},
+    {"macro import", "<file>", kNoDevice, "add a macro from a file", kNoOptions},
+    {"macro export", "<name> <file>", kNoDevice, "write a macro to a file", kNoOptions},
+    {"macro assign", "<name> <key>", kKeyboard | kMouse, "put a macro on a key or button",
+     kMacroAssign},
+
+    {"dpi get", "", kMouse, "the DPI stages: value, colour, enabled, current", kNoOptions},
+    {"dpi set", "<stage> [<dpi>]", kMouse, "change a DPI stage", kDpiSet},
+    {"dpi select", "<stage>", kMouse, "make a stage the current one", kNoOptions},
+    {"button get", "[<button>]", kMouse, "a button's assignment (all buttons without one)",
+     kNoOptions},
+    {"button set", "<button> <category> [<value>...]", kMouse,
+     "assign a mouse button: a category of the button list and its value", kNoOptions},
+
+    {"eq get", "", kHeadset, "the equaliser: preset, bands and user equalisers", kNoOptions},
+    {"eq set", "[<band=gain>...]", kHeadset, "choose an equaliser or change its bands", kEqSet},
+    {"mic get", "", kHeadset, "the microphone's level and switch", kNoOptions},
+    {"mic set", "", kHeadset, "change the microphone's level or switch", kLevelSet},
+    {"monitor get", "", kHeadset, "the monitoring (side tone) level and switch", kNoOptions},
+    {"monitor set", "", kHeadset, "change the monitoring level or switch", kLevelSet},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> Commands() { return kCommands; }
+
+std::span<const OptionSpec> GlobalOptions() { return kGlobal; }
+
+const CommandSpec* FindCommand(std::string_view name) {
+    for (const CommandSpec& command : kCommands) {
+        if (command.name == name) return &command;
+    }
+    return nullptr;
+}
+
+std::vector<ArgumentSpec> ArgumentsOf(const CommandSpec& command) {
+    std::vector<ArgumentSpec> out;
+    std::string_view rest = command.arguments;
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        std::string_view word = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        ArgumentSpec spec;
+        if (word.starts_with('[')) {
+            spec.optional = true;
+            word = word.substr(1, word.size() - 2);
+        }
+        if (word.ends_with("...")) {
+            spec.repeats = true;
+            word.remove_suffix(3);
+        }
+        if (word.starts_with('<')) word = word.substr(1, word.size() - 2);
+        spec.name = word;
+        out.push_back(spec);
+    }
+    return out;
+}
+
+}  // namespace korvan::ctl
