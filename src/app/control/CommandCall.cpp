@@ -53,6 +53,11 @@ std::optional<std::string> CommandCall::Option(std::string_view name) const {
 }
 
 devices::CTarnisUSBDevice* CommandCall::Device() {
+    if (!device_) device_ = Resolve();
+    return *device_;
+}
+
+devices::CTarnisUSBDevice* CommandCall::Resolve() {
     DeviceHost* host = window_.Devices();
     std::vector<devices::CTarnisUSBDevice*> attached;
     if (host) {

@@ -48,7 +48,8 @@ class CommandCall : public std::enable_shared_from_this<CommandCall> {
     ScriptedAnswers& Answers() { return answers_; }
 
     // The device the request names, or the only attached device the command serves. Refuses
-    // the command (and returns null) when there is none or more than one to choose from.
+    // the command (and returns null) when there is none or more than one to choose from. The
+    // server resolves it before the handler runs, so a handler's call finds it.
     devices::CTarnisUSBDevice* Device();
 
     void Done(Json::Value result, std::string text);
@@ -63,6 +64,7 @@ class CommandCall : public std::enable_shared_from_this<CommandCall> {
               std::chrono::milliseconds deadline = kDefaultDeadline);
 
   private:
+    devices::CTarnisUSBDevice* Resolve();
     void Finish(const ctl::Reply& reply);
     void StopWaiting();
 
@@ -73,6 +75,7 @@ class CommandCall : public std::enable_shared_from_this<CommandCall> {
     FinishFn finish_;
     ScriptedAnswers answers_;
     std::optional<skin::TimerId> waitTimer_;
+    std::optional<devices::CTarnisUSBDevice*> device_;  // resolved once
     bool finished_ = false;
 };
 

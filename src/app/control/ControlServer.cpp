@@ -63,12 +63,6 @@ void ControlServer::Run(ctl::Request request) {
         return Reply(request.replyTo, {ctl::ExitCode::Done, Json::Value(Json::objectValue),
                                        "watching; stop with Ctrl+C"});
     }
-    const CommandHandler* handler = registry_.Find(request.command);
-    if (!handler) {
-        return Reply(request.replyTo,
-                     {ctl::ExitCode::Refused, {},
-                      "'" + request.command + "' is not available in this version of the program"});
-    }
     const std::string endpoint = request.replyTo;
     std::weak_ptr<int> alive = alive_;
     auto call = std::make_shared<CommandCall>(
@@ -86,6 +80,11 @@ void ControlServer::Run(ctl::Request request) {
         });
     current_ = call;
     window_.Answers().SetScript(&call->Answers());
+    if (spec->devices != ctl::kNoDevice && !call->Device()) return;  // refused, and why
+    const CommandHandler* handler = registry_.Find(call->Request().command);
+    if (!handler)
+        return call->Refuse("'" + call->Request().command +
+                            "' is not available in this version of the program");
     (*handler)(call);
 }
 
