@@ -49,9 +49,9 @@ class AnswerRouter final : public panels::IUserPrompts,
     void Notice(MsgText text) override;
     std::optional<std::filesystem::path> ChooseOpen(std::string_view title,
                                                     std::string_view filter) override;
-    std::optional<std::filesystem::path> ChooseSave(std::string_view title,
-                                                    std::string_view filter,
-                                                    const std::filesystem::path& suggested) override;
+    std::optional<std::filesystem::path> ChooseSave(
+        std::string_view title, std::string_view filter,
+        const std::filesystem::path& suggested) override;
 
   private:
     panels::IUserPrompts& prompts_;

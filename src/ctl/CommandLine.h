@@ -4,8 +4,8 @@
 // program that opens them runs in another folder.
 #include <filesystem>
 #include <optional>
-#include <variant>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ctl/CommandTable.h"

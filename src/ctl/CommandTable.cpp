@@ -58,8 +58,7 @@ constexpr CommandSpec kCommands[] = {
      kNoOptions},
     {"profile select", "<name>", kAnyDevice, "switch the device to a profile and write it",
      kNoOptions},
-    {"profile new", "<name>", kAnyDevice, "create a profile with the default settings",
-     kNoOptions},
+    {"profile new", "<name>", kAnyDevice, "create a profile with the default settings", kNoOptions},
     {"profile copy", "<name> <new-name>", kAnyDevice, "copy a profile under a new name",
      kNoOptions},
     {"profile rename", "<name> <new-name>", kAnyDevice, "rename a profile", kNoOptions},
@@ -88,8 +87,7 @@ constexpr CommandSpec kCommands[] = {
      "125 250 500 1000"},
     {"win-lock", "[<state>]", kKeyboard, "show, or switch on or off, the Windows key lock",
      kNoOptions, "on off"},
-    {"settings get", "[<name>]", kKeyboard, "the keyboard's settings the page shows",
-     kNoOptions},
+    {"settings get", "[<name>]", kKeyboard, "the keyboard's settings the page shows", kNoOptions},
     {"settings set", "<name> <value>", kKeyboard, "change one of the keyboard's settings",
      kNoOptions},
 
@@ -118,9 +116,13 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> Commands() { return kCommands; }
+std::span<const CommandSpec> Commands() {
+    return kCommands;
+}
 
-std::span<const OptionSpec> GlobalOptions() { return kGlobal; }
+std::span<const OptionSpec> GlobalOptions() {
+    return kGlobal;
+}
 
 const CommandSpec* FindCommand(std::string_view name) {
     for (const CommandSpec& command : kCommands) {

@@ -19,17 +19,17 @@ enum DeviceKinds : unsigned {
 };
 
 struct OptionSpec {
-    std::string_view name;     // without the leading "--"
-    std::string_view value;    // what the value is called in the help; empty for a flag
+    std::string_view name;   // without the leading "--"
+    std::string_view value;  // what the value is called in the help; empty for a flag
     std::string_view help;
     std::string_view choices;  // space-separated values offered by the completion; may be empty
 };
 
 struct CommandSpec {
-    std::string_view name;        // "light set": the words that select the command
-    std::string_view arguments;   // "<key> <category> [<value>]": required then optional ones
+    std::string_view name;       // "light set": the words that select the command
+    std::string_view arguments;  // "<key> <category> [<value>]": required then optional ones
     unsigned devices = kNoDevice;
-    std::string_view summary;     // one line for the command list
+    std::string_view summary;  // one line for the command list
     std::span<const OptionSpec> options;
     // Words offered by the completion for the first argument; may be empty.
     std::string_view firstChoices = {};

@@ -15,7 +15,8 @@ std::optional<Json::Value> ParseObject(std::string_view text) {
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        return std::nullopt;
     if (!value.isObject()) return std::nullopt;
     return value;
 }
@@ -29,9 +30,13 @@ std::string Write(const Json::Value& value, const char* indent) {
 
 }  // namespace
 
-std::string CompactJson(const Json::Value& value) { return Write(value, ""); }
+std::string CompactJson(const Json::Value& value) {
+    return Write(value, "");
+}
 
-std::string StyledJson(const Json::Value& value) { return Write(value, "  "); }
+std::string StyledJson(const Json::Value& value) {
+    return Write(value, "  ");
+}
 
 std::string EncodeRequest(const Request& request) {
     Json::Value root(Json::objectValue);
@@ -106,8 +111,8 @@ std::optional<Reply> DecodeReply(std::string_view payload) {
         return reply;
     }
     const int status = (*root)["status"].isInt() ? (*root)["status"].asInt() : 1;
-    reply.status = status == static_cast<int>(ExitCode::Usage) ? ExitCode::Usage
-                                                               : ExitCode::Refused;
+    reply.status =
+        status == static_cast<int>(ExitCode::Usage) ? ExitCode::Usage : ExitCode::Refused;
     reply.text = (*root)["error"].isString() ? (*root)["error"].asString() : std::string();
     return reply;
 }
@@ -115,8 +120,8 @@ std::optional<Reply> DecodeReply(std::string_view payload) {
 bool IsClientEndpointName(std::string_view name) {
     if (name.empty() || name.size() > 64) return false;
     for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok) return false;
     }
     return true;

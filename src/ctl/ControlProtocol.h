@@ -4,7 +4,8 @@
 // endpoint; the program answers there with one reply, and for "watch" with events until the
 // endpoint is gone. Every payload is one JSON object (UTF-8).
 //
-// Request: {"version": 1, "reply": "korvanctl-1234", "command": "light set", "device": "keyboard" (optional),
+// Request: {"version": 1, "reply": "korvanctl-1234", "command": "light set", "device": "keyboard"
+// (optional),
 //           "arguments": ["..."], "options": {"mode": "3", ...}}
 // Reply:   {"ok": true, "result": <any JSON>, "text": "what a person reads"}
 //       or {"ok": false, "status": 1, "error": "what happened and what to do"}

@@ -85,8 +85,8 @@ std::string GeneralHelp() {
 }
 
 std::string CommandHelp(const CommandSpec& command) {
-    std::string out = "usage: korvanctl " + Synopsis(command) + "\n\n" +
-                      std::string(command.summary) + "\n";
+    std::string out =
+        "usage: korvanctl " + Synopsis(command) + "\n\n" + std::string(command.summary) + "\n";
     if (command.devices != kNoDevice) out += "Devices: " + DeviceList(command.devices) + "\n";
     if (!command.options.empty()) {
         out += "\nOptions:\n";
@@ -111,11 +111,12 @@ std::string GroupHelp(std::string_view group) {
 }
 
 std::string ManPage(std::string_view version) {
-    std::string out = ".TH KORVANCTL 1 \"\" \"korvanctl " + std::string(version) +
-                      "\" \"User Commands\"\n";
+    std::string out =
+        ".TH KORVANCTL 1 \"\" \"korvanctl " + std::string(version) + "\" \"User Commands\"\n";
     out += ".SH NAME\nkorvanctl \\- drive the KORVAN K7 configurator from the command line\n";
-    out += ".SH SYNOPSIS\n.B korvanctl\n[\\fB\\-\\-json\\fR] [\\fB\\-\\-start\\fR] "
-           "\\fICOMMAND\\fR [\\fIARGUMENTS\\fR] [\\fIOPTIONS\\fR]\n";
+    out +=
+        ".SH SYNOPSIS\n.B korvanctl\n[\\fB\\-\\-json\\fR] [\\fB\\-\\-start\\fR] "
+        "\\fICOMMAND\\fR [\\fIARGUMENTS\\fR] [\\fIOPTIONS\\fR]\n";
     out += ".SH DESCRIPTION\n" + Troff(kIntro) + "\n.PP\n" + Troff(kDevices) + "\n";
     out += ".SH COMMANDS\n";
     for (const CommandSpec& command : Commands()) {
@@ -135,8 +136,9 @@ std::string ManPage(std::string_view version) {
         out += "\n" + Troff(option.help) + "\n";
     }
     out += ".SH EXIT STATUS\n" + Troff(kExit) + "\n";
-    out += ".SH FILES\nThe program and korvanctl meet in \\fI$XDG_RUNTIME_DIR/korvan\\-k7/\\fR; "
-           "only the same user reaches the program there.\n";
+    out +=
+        ".SH FILES\nThe program and korvanctl meet in \\fI$XDG_RUNTIME_DIR/korvan\\-k7/\\fR; "
+        "only the same user reaches the program there.\n";
     return out;
 }
 
@@ -152,16 +154,17 @@ std::string BashCompletion() {
         const std::size_t space = name.find(' ');
         first.insert(name.substr(0, space));
         if (space != std::string::npos)
-            seconds += "        " + name.substr(0, space) + ") words+=\" " + name.substr(space + 1) +
-                       "\" ;;\n";
+            seconds += "        " + name.substr(0, space) + ") words+=\" " +
+                       name.substr(space + 1) + "\" ;;\n";
         std::string options = "--help --json --start";
         if (command.devices != kNoDevice) options += " --device";
-        for (const OptionSpec& option : command.options) options += " --" + std::string(option.name);
+        for (const OptionSpec& option : command.options)
+            options += " --" + std::string(option.name);
         optionsOf += "        \"" + name + "\") echo \"" + options + "\" ;;\n";
         const std::string arguments(command.arguments);
         if (!command.firstChoices.empty())
-            argumentsOf += "        \"" + name + "\") echo \"" + std::string(command.firstChoices) +
-                           "\" ;;\n";
+            argumentsOf +=
+                "        \"" + name + "\") echo \"" + std::string(command.firstChoices) + "\" ;;\n";
         else if (arguments.starts_with("<file>"))
             argumentsOf += "        \"" + name + "\") echo \"@file\" ;;\n";
     }
@@ -215,12 +218,14 @@ std::string BashCompletion() {
         return
     fi
     if ((${#typed[@]} == 0)); then
-        COMPREPLY=($(compgen -W ")" + firstWords + R"(" -- "$cur"))
+        COMPREPLY=($(compgen -W ")" +
+           firstWords + R"(" -- "$cur"))
         return
     fi
     if ((${#typed[@]} == 1)); then
         case ${typed[0]} in
-)" + seconds + R"(        esac
+)" + seconds +
+           R"(        esac
         if ((${#words[@]} > 0)); then
             COMPREPLY=($(compgen -W "${words[*]}" -- "$cur"))
             return

@@ -20,8 +20,8 @@ std::variant<CommandLine, UsageError> Parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLineTest, CommandsTakeTheirWordsArgumentsAndOptions) {
-    const auto parsed = Parse({"--json", "light", "set", "--mode", "3", "--colour=ff8000",
-                               "-d", "keyboard"});
+    const auto parsed =
+        Parse({"--json", "light", "set", "--mode", "3", "--colour=ff8000", "-d", "keyboard"});
     ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
     const CommandLine& line = std::get<CommandLine>(parsed);
     EXPECT_EQ(line.action, CommandLine::Action::Run);
@@ -75,8 +75,8 @@ TEST(CommandLineTest, HelpForEverythingAGroupOrACommand) {
 }
 
 TEST(ControlProtocolTest, RequestsAndRepliesRoundTrip) {
-    Request request{"korvanctl-42", "key set", "keyboard", {"A", "macro", "Combo 1"},
-                    {{"repeat", "2"}}};
+    Request request{
+        "korvanctl-42", "key set", "keyboard", {"A", "macro", "Combo 1"}, {{"repeat", "2"}}};
     const auto back = DecodeRequest(EncodeRequest(request));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->replyTo, "korvanctl-42");

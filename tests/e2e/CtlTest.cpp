@@ -17,10 +17,12 @@ TEST(CtlLinkTest, WithoutTheProgramItSaysSoAndExitsThree) {
 
 TEST(CtlLinkTest, UsageErrorsExitTwoWithoutAskingTheProgram) {
     TestHome home;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"lite"}, {"light"}, {"light", "set", "--foo", "1"},
-          {"profile", "select"}, {"--device", "toaster", "light", "get"},
-          {"--device", "mouse", "macro", "list"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"lite"},
+                                                 {"light"},
+                                                 {"light", "set", "--foo", "1"},
+                                                 {"profile", "select"},
+                                                 {"--device", "toaster", "light", "get"},
+                                                 {"--device", "mouse", "macro", "list"}}) {
         const CtlResult result = RunCtl(home, args);
         EXPECT_EQ(result.exit, 2) << ::testing::PrintToString(args) << result.err;
         EXPECT_FALSE(result.err.empty());

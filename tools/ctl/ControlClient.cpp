@@ -1,7 +1,5 @@
 #include "ctl/ControlClient.h"
 
-
-
 #include "platform/Process.h"
 
 namespace korvan::ctl {
@@ -14,7 +12,9 @@ ControlClient::ControlClient(std::filesystem::path busFolder, EventHandler onEve
         busFolder_, name_, [this](platform::BusMessage message) { OnMessage(std::move(message)); });
 }
 
-ControlClient::~ControlClient() { endpoint_.reset(); }
+ControlClient::~ControlClient() {
+    endpoint_.reset();
+}
 
 bool ControlClient::ProgramRuns() const {
     // A message of no meaning: the program ignores names it does not know.
@@ -29,7 +29,8 @@ std::optional<Reply> ControlClient::Ask(Request request, std::chrono::millisecon
     const std::string payload = EncodeRequest(request);
     const platform::BusMessage message{std::string(kRequestMessage), 0, 0,
                                        std::vector<std::uint8_t>(payload.begin(), payload.end())};
-    if (!endpoint_ || !platform::SendBusMessage(busFolder_, std::string(kControlEndpoint), message)) {
+    if (!endpoint_ ||
+        !platform::SendBusMessage(busFolder_, std::string(kControlEndpoint), message)) {
         if (noProgram) *noProgram = true;
         return std::nullopt;
     }

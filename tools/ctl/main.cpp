@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 constexpr auto kReplyDeadline = 120s;
 constexpr auto kStartDeadline = 20s;
 
-int Code(ExitCode code) { return static_cast<int>(code); }
+int Code(ExitCode code) {
+    return static_cast<int>(code);
+}
 
 int Fail(ExitCode code, const std::string& message) {
     std::cerr << "korvanctl: " << message << "\n";

@@ -29,7 +29,9 @@ std::string_view DeviceWord(const devices::CTarnisUSBDevice& device) {
     return index < std::size(ctl::kDeviceWords) ? ctl::kDeviceWords[index] : "device";
 }
 
-bool IsAttached(devices::CTarnisUSBDevice& device) { return device.CommandChannel().IsOpen(); }
+bool IsAttached(devices::CTarnisUSBDevice& device) {
+    return device.CommandChannel().IsOpen();
+}
 
 CommandCall::CommandCall(ctl::Request request, const ctl::CommandSpec& spec, CMainWnd& window,
                          skin::IMessageLoop& loop, FinishFn finish)
@@ -39,7 +41,9 @@ CommandCall::CommandCall(ctl::Request request, const ctl::CommandSpec& spec, CMa
       loop_(loop),
       finish_(std::move(finish)) {}
 
-CommandCall::~CommandCall() { StopWaiting(); }
+CommandCall::~CommandCall() {
+    StopWaiting();
+}
 
 const std::string& CommandCall::Argument(std::size_t index) const {
     static const std::string kNone;
@@ -117,8 +121,7 @@ void CommandCall::When(std::function<bool()> ready, std::function<void()> then, 
     const std::uint64_t end = loop_.Now() + static_cast<std::uint64_t>(deadline.count());
     std::weak_ptr<CommandCall> weak = weak_from_this();
     waitTimer_ = loop_.SetTimer(kWaitPollMs, [weak, ready = std::move(ready),
-                                              then = std::move(then), late = std::move(late),
-                                              end] {
+                                              then = std::move(then), late = std::move(late), end] {
         const std::shared_ptr<CommandCall> self = weak.lock();
         if (!self) return;
         if (self->finished_) return self->StopWaiting();

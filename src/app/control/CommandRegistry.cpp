@@ -2,13 +2,16 @@
 
 namespace korvan::app::control {
 
-void CommandRegistry::Add(std::string_view command, CommandHandler handler) {
-    handlers_[std::string(command)] = std::move(handler);
+void CommandRegistry::Add(std::string_view command, CommandHandler handler, unsigned devices) {
+    handlers_.emplace(std::string(command), Entry{devices, std::move(handler)});
 }
 
-const CommandHandler* CommandRegistry::Find(std::string_view command) const {
-    const auto it = handlers_.find(command);
-    return it == handlers_.end() ? nullptr : &it->second;
+const CommandHandler* CommandRegistry::Find(std::string_view command, unsigned device) const {
+    const auto [first, last] = handlers_.equal_range(command);
+    for (auto it = first; it != last; ++it) {
+        if (device == 0 || (it->second.devices & device)) return &it->second.handler;
+    }
+    return nullptr;
 }
 
 CommandRegistry AllCommands() {

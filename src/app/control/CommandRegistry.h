@@ -11,11 +11,18 @@ namespace korvan::app::control {
 
 class CommandRegistry {
   public:
-    void Add(std::string_view command, CommandHandler handler);
-    const CommandHandler* Find(std::string_view command) const;
+    // The handler of `command` for the devices in `devices` (ctl::DeviceKinds bits; all by
+    // default). A command that serves several kinds may have a handler per kind.
+    void Add(std::string_view command, CommandHandler handler, unsigned devices = ctl::kAnyDevice);
+    // The handler for a device of kind bit `device` (0: a command of no device).
+    const CommandHandler* Find(std::string_view command, unsigned device = 0) const;
 
   private:
-    std::map<std::string, CommandHandler, std::less<>> handlers_;
+    struct Entry {
+        unsigned devices;
+        CommandHandler handler;
+    };
+    std::multimap<std::string, Entry, std::less<>> handlers_;
 };
 
 // The groups, each in its file of this folder.
@@ -25,7 +32,7 @@ void AddLightCommands(CommandRegistry& registry);     // light ...
 void AddKeyboardCommands(CommandRegistry& registry);  // key, fn-layer, polling-rate, win-lock,
                                                       // settings
 void AddMacroCommands(CommandRegistry& registry);     // macro ...
-void AddMouseCommands(CommandRegistry& registry);     // dpi, button
+void AddMouseCommands(CommandRegistry& registry);     // dpi, button, the mouse's polling-rate
 void AddHeadsetCommands(CommandRegistry& registry);   // eq, mic, monitor
 
 // Every group above.

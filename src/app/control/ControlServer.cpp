@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "app/MainWnd.h"
+#include "devices/DeviceBase.h"
 #include "platform/DebugLog.h"
 
 namespace korvan::app::control {
 
 ControlServer::ControlServer(CMainWnd& window, skin::IMessageLoop& loop,
                              std::filesystem::path busFolder, CommandRegistry registry)
-    : window_(window), loop_(loop), busFolder_(std::move(busFolder)), registry_(std::move(registry)) {}
+    : window_(window),
+      loop_(loop),
+      busFolder_(std::move(busFolder)),
+      registry_(std::move(registry)) {}
 
 ControlServer::~ControlServer() {
     endpoint_.reset();  // no more requests
@@ -19,13 +23,14 @@ ControlServer::~ControlServer() {
 
 bool ControlServer::Listen() {
     std::weak_ptr<int> alive = alive_;
-    endpoint_ = platform::BusEndpoint::Open(
-        busFolder_, std::string(ctl::kControlEndpoint), [this, alive](platform::BusMessage message) {
-            if (message.name != ctl::kRequestMessage) return;
-            loop_.Post([this, alive, data = std::move(message.data)] {
-                if (alive.lock()) OnRequest(data);
-            });
-        });
+    endpoint_ =
+        platform::BusEndpoint::Open(busFolder_, std::string(ctl::kControlEndpoint),
+                                    [this, alive](platform::BusMessage message) {
+                                        if (message.name != ctl::kRequestMessage) return;
+                                        loop_.Post([this, alive, data = std::move(message.data)] {
+                                            if (alive.lock()) OnRequest(data);
+                                        });
+                                    });
     return endpoint_ != nullptr;
 }
 
@@ -53,7 +58,8 @@ void ControlServer::Run(ctl::Request request) {
     platform::DebugOutput("ctl: " + request.command);
     const ctl::CommandSpec* spec = ctl::FindCommand(request.command);
     if (!spec) {
-        return Reply(request.replyTo, {ctl::ExitCode::Usage, {},
+        return Reply(request.replyTo, {ctl::ExitCode::Usage,
+                                       {},
                                        "unknown command '" + request.command +
                                            "': this program and korvanctl differ in version"});
     }
@@ -65,33 +71,40 @@ void ControlServer::Run(ctl::Request request) {
     }
     const std::string endpoint = request.replyTo;
     std::weak_ptr<int> alive = alive_;
-    auto call = std::make_shared<CommandCall>(
-        std::move(request), *spec, window_, loop_,
-        [this, alive, endpoint](const ctl::Reply& reply) {
-            if (!alive.lock()) return;
-            window_.Answers().SetScript(nullptr);
-            Reply(endpoint, reply);
-            // The call ends after its handler has returned: the next one starts on a new turn.
-            loop_.Post([this, alive] {
-                if (!alive.lock()) return;
-                current_.reset();
-                RunNext();
-            });
-        });
+    auto call = std::make_shared<CommandCall>(std::move(request), *spec, window_, loop_,
+                                              [this, alive, endpoint](const ctl::Reply& reply) {
+                                                  if (!alive.lock()) return;
+                                                  window_.Answers().SetScript(nullptr);
+                                                  Reply(endpoint, reply);
+                                                  // The call ends after its handler has returned:
+                                                  // the next one starts on a new turn.
+                                                  loop_.Post([this, alive] {
+                                                      if (!alive.lock()) return;
+                                                      current_.reset();
+                                                      RunNext();
+                                                  });
+                                              });
     current_ = call;
     window_.Answers().SetScript(&call->Answers());
     if (spec->devices != ctl::kNoDevice && !call->Device()) return;  // refused, and why
-    const CommandHandler* handler = registry_.Find(call->Request().command);
-    if (!handler)
-        return call->Refuse("'" + call->Request().command +
-                            "' is not available in this version of the program");
+    const unsigned kind = spec->devices == ctl::kNoDevice
+                              ? 0u
+                              : 1u << static_cast<unsigned>(call->Device()->Product());
+    const CommandHandler* handler = registry_.Find(call->Request().command, kind);
+    if (!handler) {
+        const std::string what =
+            kind == 0 ? std::string() : " for the " + std::string(DeviceWord(*call->Device()));
+        return call->Refuse("'" + call->Request().command + "' is not available" + what +
+                            " in this version of the program");
+    }
     (*handler)(call);
 }
 
 void ControlServer::Reply(const std::string& endpoint, const ctl::Reply& reply) {
     std::string payload = ctl::EncodeReply(reply);
     if (payload.size() > kMaxPayload) {
-        payload = ctl::EncodeReply({ctl::ExitCode::Refused, {},
+        payload = ctl::EncodeReply({ctl::ExitCode::Refused,
+                                    {},
                                     "the answer is too large to send: ask for less, or export "
                                     "to a file"});
     }

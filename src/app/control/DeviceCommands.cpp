@@ -31,6 +31,8 @@ void List(const std::shared_ptr<CommandCall>& call) {
 
 }  // namespace
 
-void AddDeviceCommands(CommandRegistry& registry) { registry.Add("list", List); }
+void AddDeviceCommands(CommandRegistry& registry) {
+    registry.Add("list", List);
+}
 
 }  // namespace korvan::app::control

@@ -31,7 +31,9 @@ skin::CControlUI* FindIn(skin::CControlUI& control, std::string_view name) {
 
 }  // namespace
 
-skin::CControlUI* PageDriver::Find(std::string_view name) const { return FindIn(page_, name); }
+skin::CControlUI* PageDriver::Find(std::string_view name) const {
+    return FindIn(page_, name);
+}
 
 bool PageDriver::Usable(std::string_view name) const {
     const skin::CControlUI* control = Find(name);
@@ -63,7 +65,8 @@ bool PageDriver::Slide(std::string_view name, int value) {
     const int before = slider->GetValue();
     slider->SetValue(value);
     if (slider->GetValue() != before)
-        NotifyFrom(*slider, skin::notify::kValueChanged, static_cast<skin::WPARAM>(slider->GetValue()));
+        NotifyFrom(*slider, skin::notify::kValueChanged,
+                   static_cast<skin::WPARAM>(slider->GetValue()));
     return slider->GetValue() == value;
 }
 
