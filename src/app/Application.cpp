@@ -4,6 +4,7 @@
 #include "app/ControlRegistration.h"
 #include "app/MessageRelay.h"
 #include "app/control/ControlServer.h"
+#include "app/control/DeviceState.h"
 #include "platform/DebugLog.h"
 #include "platform/ipc/SingleInstance.h"
 #include "skin/PaintManager.h"
@@ -85,9 +86,18 @@ int Application::Run() {
                                        control::AllCommands());
         DebugOutput(control.Listen() ? "app: korvanctl endpoint ready"
                                      : "app: korvanctl endpoint unavailable");
+        DeviceHost* devices = mainWnd_->Devices();
+        if (devices) {
+            devices->SetEventHook([&control](const devices::DeviceEvent& event) {
+                Json::Value entry = control::EventEntry(event);
+                std::string line = control::EventLine(entry);
+                control.Publish(std::move(entry), std::move(line));
+            });
+        }
         running_ = true;
         env_.loop->Run();
         running_ = false;
+        if (devices) devices->SetEventHook({});
         endpoint.reset();
         DebugOutput("app: message loop ended");
     }

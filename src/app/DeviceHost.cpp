@@ -106,6 +106,7 @@ bool DeviceHost::HandleMessage(skin::UINT message, skin::WPARAM wParam, skin::LP
     } else {
         return false;
     }
+    CheckRoutes();
     return true;
 }
 
@@ -141,6 +142,9 @@ devices::ILinkedDevice* DeviceHost::CreateDevice(const catalog::ProductFacts& fa
         [this](CDeviceOptionUI& t, devices::TabTimer timer) { OnTabTimer(t, timer); });
     device->Setup(facts.deviceIndex, identity);
     device->SetPageOnScreen(windowOnScreen_);
+    device->SetEventSink([this](const devices::DeviceEvent& event) {
+        if (events_) events_(event);
+    });
     devices_[facts.product] = device;
     return device;
 }
@@ -198,15 +202,42 @@ void DeviceHost::HideLostTab(devices::ILinkedDevice& device) {
 }
 
 void DeviceHost::Show(CDeviceOptionUI& tab) {
-    if (!tab.IsShown() && tab.Device())
+    const bool appears = !tab.IsShown() && tab.Device();
+    if (appears)
         platform::DebugOutput("devices: " + std::string(tab.Device()->Facts().name) + " shown");
     selector_.ShowTab(tab, true, selector_.VisibleCount() == 0 || tab.IsSelected());
+    if (appears) {
+        viaReceiver_[tab.Device()->Product()] = tab.Device()->CommandChannel().viaReceiver();
+        Report(devices::DeviceEventKind::Attached, *tab.Device());
+    }
 }
 
 void DeviceHost::Hide(CDeviceOptionUI& tab) {
-    if (tab.IsShown() && tab.Device())
+    const bool goes = tab.IsShown() && tab.Device();
+    if (goes)
         platform::DebugOutput("devices: " + std::string(tab.Device()->Facts().name) + " hidden");
     selector_.HideLostTab(tab);
+    if (goes) {
+        viaReceiver_.erase(tab.Device()->Product());
+        Report(devices::DeviceEventKind::Lost, *tab.Device());
+    }
+}
+
+void DeviceHost::Report(devices::DeviceEventKind kind, devices::CTarnisUSBDevice& device) {
+    if (events_) events_({kind, device.Product(), device.CommandChannel().viaReceiver(), -1});
+}
+
+void DeviceHost::CheckRoutes() {
+    for (auto& [product, via] : viaReceiver_) {
+        devices::CTarnisUSBDevice* device = Device(product);
+        if (!device || !device->CommandChannel().IsOpen()) continue;
+        const bool now = device->CommandChannel().viaReceiver();
+        if (now == via) continue;
+        via = now;
+        platform::DebugOutput("devices: " + std::string(device->Facts().name) +
+                              (now ? " through the receiver" : " by cable"));
+        Report(devices::DeviceEventKind::RouteSwitched, *device);
+    }
 }
 
 void DeviceHost::ReportLink(devices::ILinkedDevice& device, bool online) {
@@ -256,13 +287,16 @@ void DeviceHost::OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer) {
         case devices::TabTimer::Attach:
             monitor_.OnAttachTimer(*device);
             if (loaded_) loaded_(*device);
+            CheckRoutes();
             break;
         case devices::TabTimer::Link:
             monitor_.OnLinkTimer(*device);
+            CheckRoutes();
             break;
         case devices::TabTimer::LinkPoll:
             monitor_.OnLinkPollTimer(*device);
             if (loaded_) loaded_(*device);
+            CheckRoutes();
             break;
         case devices::TabTimer::Refresh:
             // Off screen the timer stops (unless the device streams what it renders);

@@ -62,6 +62,10 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
         loaded_ = std::move(hook);
     }
 
+    // Where devices coming and going, changing route, and their own changes are reported (UI
+    // thread); empty: nowhere.
+    void SetEventHook(devices::DeviceEventSink hook) { events_ = std::move(hook); }
+
     DeviceSelector& Selector() { return selector_; }
     devices::CTarnisUSBDevice* SelectedDevice() const { return selector_.SelectedDevice(); }
     devices::CTarnisUSBDevice* Device(catalog::Product product) const;
@@ -98,6 +102,9 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     void Show(CDeviceOptionUI& tab);
     void Hide(CDeviceOptionUI& tab);
     CDeviceOptionUI* TabOf(devices::ILinkedDevice& device) const;
+    void Report(devices::DeviceEventKind kind, devices::CTarnisUSBDevice& device);
+    // A shown device now reached another way than when it was last seen.
+    void CheckRoutes();
 
     skin::CPaintManagerUI& pm_;
     skin::IDialogBuilderCallback& builder_;
@@ -111,6 +118,8 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     std::unique_ptr<devicelink::DeviceCapture> capture_;
     std::function<void(devices::CTarnisUSBDevice&)> loaded_;
     std::function<void()> closeSettingsWindow_;
+    devices::DeviceEventSink events_;
+    std::map<catalog::Product, bool> viaReceiver_;  // route of each shown device
     bool windowOnScreen_ = true;  // handed to device objects made later (the headset)
 };
 

@@ -209,6 +209,7 @@ void CTarnisUSBDevice::DoEvent(skin::TEventUI& event) {
         if (skin::CPaintManagerUI* manager = GetManager())
             manager->KillTimer(this, kTimerDeviceChanged);
         OnDeviceChanged();
+        ReportEvent(DeviceEventKind::SettingsChanged);
         return;
     }
     CHorizontalLayoutUI::DoEvent(event);

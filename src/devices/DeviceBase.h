@@ -19,6 +19,7 @@
 #include "devicelink/DeviceChannel.h"
 #include "devicelink/InterfaceTable.h"
 #include "devices/ConnectionMonitor.h"
+#include "devices/DeviceEvents.h"
 #include "devices/DeviceKeyButton.h"
 #include "devices/DeviceThreads.h"
 #include "devices/LightPreview.h"
@@ -180,6 +181,10 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     // Where the power status a kind reads is shown (the device's power card).
     using PowerView = std::function<void(std::span<const std::uint8_t>)>;
     void SetPowerView(PowerView view) { powerView_ = std::move(view); }
+    // The last power status read (empty before the first read).
+    const std::vector<std::uint8_t>& LastPowerStatus() const { return lastPower_; }
+    // Where the device's own changes (profile, DPI stage, settings) are reported.
+    void SetEventSink(DeviceEventSink sink) { eventSink_ = std::move(sink); }
     storage::CBasicProfiledata& ProfileData() { return *profile_; }
     const storage::CBasicProfiledata& ProfileData() const { return *profile_; }
 
@@ -205,7 +210,11 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::mutex& LightStateLock() const { return lightStateLock_; }
     std::mutex& LedLock() const { return ledLock_; }
     const DeviceContext& Context() const { return context_; }
+    void ReportEvent(DeviceEventKind kind, int value = -1) {
+        if (eventSink_) eventSink_(DeviceEvent{kind, Product(), false, value});
+    }
     void ShowPower(std::span<const std::uint8_t> status) {
+        lastPower_.assign(status.begin(), status.end());
         if (powerView_) powerView_(status);
     }
     // The light state from a profile's 17-byte light record (the first eight fields).
@@ -228,6 +237,8 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     std::unique_ptr<storage::CBasicProfiledata> profile_;
     std::string profileName_;
     PowerView powerView_;
+    std::vector<std::uint8_t> lastPower_;
+    DeviceEventSink eventSink_;
     int selectedKey_ = -1;
 
     devicelink::InterfaceSlot identity_;

@@ -71,7 +71,8 @@ class ProgramProcess {
   public:
     using Clock = std::chrono::steady_clock;
 
-    ProgramProcess(const std::filesystem::path& program, const TestHome& home) {
+    ProgramProcess(const std::filesystem::path& program, const TestHome& home,
+                   std::vector<std::string> args = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -83,8 +84,11 @@ class ProgramProcess {
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        std::vector<char*> argv{path.data()};
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         out_ = fds[0];
@@ -122,6 +126,16 @@ class ProgramProcess {
         };
         if (seen() >= count) return true;
         return ReadUntil([&] { return seen() >= count; }, deadline);
+    }
+    // Reads output until a line for which `match` holds arrives (or has arrived after line
+    // `from`); the index of that line, none at the deadline or end of output.
+    std::optional<std::size_t> WaitForMatch(const std::function<bool(const std::string&)>& match,
+                                            std::chrono::milliseconds deadline,
+                                            std::size_t from = 0) {
+        for (std::size_t i = from; i < lines_.size(); ++i)
+            if (match(lines_[i])) return i;
+        if (!ReadUntil([&] { return match(lines_.back()); }, deadline)) return std::nullopt;
+        return lines_.size() - 1;
     }
     // Reads to the end of the output (the program ended) and collects its exit status.
     std::optional<int> WaitForExit(std::chrono::milliseconds deadline) {

@@ -85,9 +85,13 @@ int Watch(const ctl::CommandLine& line, const std::filesystem::path& bus) {
                                 "KORVAN K7 does not run: start it, or use korvanctl --start watch")
                          : Fail(ExitCode::Refused, "no answer from KORVAN K7");
     if (reply->status != ExitCode::Done) return PrintReply(*reply, line.json);
-    if (!line.json) {
+    {
+        // The answer first (a script knows from it that events will follow), then the events.
         std::lock_guard guard(out);
-        std::cerr << WithNewline(reply->text);
+        if (line.json)
+            std::cout << ctl::EncodeReply(*reply) << std::endl;
+        else
+            std::cerr << WithNewline(reply->text);
     }
     for (;;) {
         const timespec second{1, 0};

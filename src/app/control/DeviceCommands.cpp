@@ -1,6 +1,9 @@
 // list: the attached devices with their state.
+#include <algorithm>
+
 #include "app/MainWnd.h"
 #include "app/control/CommandRegistry.h"
+#include "app/control/DeviceState.h"
 #include "devices/DeviceBase.h"
 
 namespace korvan::app::control {
@@ -11,16 +14,17 @@ void List(const std::shared_ptr<CommandCall>& call) {
     Json::Value devices(Json::arrayValue);
     std::string text;
     if (DeviceHost* host = call->Window().Devices()) {
-        for (devices::CTarnisUSBDevice* device : host->AllDevices()) {
-            if (!IsAttached(*device)) continue;
-            Json::Value entry(Json::objectValue);
-            entry["device"] = std::string(DeviceWord(*device));
-            entry["linked"] = device->IsLinked();
-            entry["profile"] = device->GetProfileName();
+        std::vector<devices::CTarnisUSBDevice*> attached;
+        for (devices::CTarnisUSBDevice* device : host->AllDevices())
+            if (IsAttached(*device)) attached.push_back(device);
+        // In the catalogue's order, whatever order the tabs were made in.
+        std::sort(attached.begin(), attached.end(),
+                  [](auto* a, auto* b) { return a->Product() < b->Product(); });
+        for (devices::CTarnisUSBDevice* device : attached) {
+            const CDeviceOptionUI* tab = host->Selector().TabOf(*device);
+            Json::Value entry = DeviceEntry(*device, tab && tab->IsShown());
+            text += DeviceLine(entry) + "\n";
             devices.append(entry);
-            text += std::string(DeviceWord(*device)) + "  " +
-                    (device->IsLinked() ? "linked" : "no link") + "  profile \"" +
-                    device->GetProfileName() + "\"\n";
         }
     }
     if (text.empty()) text = "no device is attached\n";

@@ -145,6 +145,7 @@ int CTarnisKeyboardDevice::ReadSettings() {
         lastRead_ = block;
     }
     slot_ = slot;
+    reportedSlot_ = slot;  // what was read is no news
     const keyboard::ParsedBlock parsed =
         keyboard::ParseConfigBlock(block, Modes().modes, lightInfo_, system_);
     lastLight_ = parsed.light;
@@ -263,6 +264,8 @@ void CTarnisKeyboardDevice::DoEvent(skin::TEventUI& event) {
         if (skin::CPaintManagerUI* manager = GetManager())
             manager->KillTimer(this, kTimerKeyboardNotify);
         RefreshLightPanel();
+        if (const int slot = Slot(); slot != std::exchange(reportedSlot_, slot))
+            ReportEvent(DeviceEventKind::ProfileSwitched, slot);
         return;
     }
     CTarnisUSBDevice::DoEvent(event);

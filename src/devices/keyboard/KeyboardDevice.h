@@ -149,9 +149,10 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     mutable std::mutex blockLock_;  // the listener thread changes byte 17
     keyboard::ConfigBlock lastRead_{};
     std::atomic<int> slot_{0};
+    int reportedSlot_ = -1;  // the on-board profile last reported to watchers
 
     storage::LightRecord lightInfo_{};
-    std::atomic<int> lightMode_{0};  // lightInfo_.selectItem for the light thread
+    std::atomic<int> lightMode_{0};         // lightInfo_.selectItem for the light thread
     storage::LightRecord lastLight_{};      // the light fields of the last block read
     storage::LightRecord previousLight_{};  // and the read before
     storage::AudioLightRecord audio_{};

@@ -170,6 +170,7 @@ int CTarnisMouseDevice::ReadSettings() {
     }
     lightInfo_ = read.light;
     SetActiveStage(read.activeStage);
+    reportedSlot_ = profile;  // what was read is no news
     Profile().SetLightInfo(lightInfo_);
     SaveProfile();
     SetLightFromRecord(lightInfo_);
@@ -362,12 +363,16 @@ void CTarnisMouseDevice::DoEvent(skin::TEventUI& event) {
             manager->KillTimer(this, kTimerMouseNotify);
         // The stage the mouse moved to is the one its next block must carry: a page write with
         // the old stage would move the mouse back.
-        const int stage = LastReadBlock()[12];
+        const auto block = LastReadBlock();
+        const int stage = block[12];
         if (stage != activeStage_ && stage < mouse::kStageCount) {
             SetActiveStage(stage);
             SaveProfile();
+            ReportEvent(DeviceEventKind::DpiStageSwitched, stage);
         }
         RefreshLightPanel();
+        if (const int slot = block[0]; slot != std::exchange(reportedSlot_, slot))
+            ReportEvent(DeviceEventKind::ProfileSwitched, slot);
         return;
     }
     CTarnisUSBDevice::DoEvent(event);

@@ -142,6 +142,7 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
     storage::LightRecord lightInfo_{};
     std::vector<storage::DpiStageRecord> stages_;
     int activeStage_ = 0;
+    int reportedSlot_ = -1;  // the on-board profile last reported to watchers
     storage::MouseSystemWords words_{};
     std::vector<storage::KeyRecord> keys_;
     std::array<bool, mouse::kLogicalButtons> marked_{};
