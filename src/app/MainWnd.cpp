@@ -4,10 +4,11 @@
 #include <array>
 #include <utility>
 
+#include "app/ColorSelectWnd.h"
+#include "app/MsgWnd.h"
 #include "devices/DeviceBase.h"
 #include "panels/DeviceHook.h"
 #include "panels/PanelNames.h"
-#include "app/ColorSelectWnd.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "skin/Containers.h"
@@ -59,6 +60,10 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
     lightHandlers_.SetColourDialog(
         services_.colourDialog ? services_.colourDialog
                                : [this](std::uint32_t current) { return PickColour(current); });
+    lightHandlers_.SetScreen([this] { return screen_; });
+    lightHandlers_.SetTell([this](std::string_view textKey) {
+        ShowMessageBox(m_pm, "msg_title_text", std::string(textKey));
+    });
     BuildMacroRoutes();
     BindRoutes();
 }
@@ -221,8 +226,10 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (ids_.product != 0 && uMsg == ids_.product) {
         BringForward();
     } else if (uMsg == kMsgFirstCapturePass) {
-        if (IsVisible()) BringForward();
-        else UpdateNoDeviceNotice();
+        if (IsVisible())
+            BringForward();
+        else
+            UpdateNoDeviceNotice();
     } else if (ids_.setLightControl != 0 && uMsg == ids_.setLightControl) {
         if (wParam == 1 && (lParam == 0 || lParam == 1)) SetLightControl(lParam == 1, false);
     } else if (ids_.deviceListQuery != 0 && uMsg == ids_.deviceListQuery) {

@@ -36,8 +36,6 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     std::string_view GetClass() const override { return kClassName; }
 
     void SetLightPanel(keyboard::IKeyboardLightPanel* panel) { lightPanel_ = panel; }
-    // The page's lighting panel (null when the page has none).
-    panels::CLightControlUI* LightPanel() const;
     void SetKeyPanel(keyboard::IKeyAssignmentPanel* panel) { keyPanel_ = panel; }
 
     // Settings and key maps.
@@ -151,7 +149,7 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     std::atomic<int> slot_{0};
 
     storage::LightRecord lightInfo_{};
-    std::atomic<int> lightMode_{0};  // lightInfo_.selectItem for the light thread
+    std::atomic<int> lightMode_{0};         // lightInfo_.selectItem for the light thread
     storage::LightRecord lastLight_{};      // the light fields of the last block read
     storage::LightRecord previousLight_{};  // and the read before
     storage::AudioLightRecord audio_{};
