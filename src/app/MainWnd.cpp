@@ -4,11 +4,11 @@
 #include <array>
 #include <utility>
 
-#include "app/ColorSelectWnd.h"
-#include "app/MsgWnd.h"
 #include "devices/DeviceBase.h"
 #include "panels/DeviceHook.h"
 #include "panels/PanelNames.h"
+#include "app/ColorSelectWnd.h"
+#include "app/MsgWnd.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "skin/Containers.h"
@@ -226,10 +226,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (ids_.product != 0 && uMsg == ids_.product) {
         BringForward();
     } else if (uMsg == kMsgFirstCapturePass) {
-        if (IsVisible())
-            BringForward();
-        else
-            UpdateNoDeviceNotice();
+        if (IsVisible()) BringForward();
+        else UpdateNoDeviceNotice();
     } else if (ids_.setLightControl != 0 && uMsg == ids_.setLightControl) {
         if (wParam == 1 && (lParam == 0 || lParam == 1)) SetLightControl(lParam == 1, false);
     } else if (ids_.deviceListQuery != 0 && uMsg == ids_.deviceListQuery) {
