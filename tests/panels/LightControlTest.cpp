@@ -72,7 +72,8 @@ TEST(LightLayoutsTest, EachKindArrangesTheGroupsOfEveryMode) {
         {2, 1, "+---++- . +..-- 0 " + du},
         {2, 3, "+-+++-- . +..-- 0 " + du},
         {2, 10, "+------ . +..-- 0 " + du},
-        {2, 11, "+++++-+ . -..+- 1 " + du},
+        // The music mode keeps the mouse's own colour: it takes no audio colours.
+        {2, 11, "+++++-+ . -..-- 0 " + du},
         {2, 9, "+------ . +..-- 0 " + du},
         // Mouse pad and headsets share a table; labels, tabs and lists stay as they are.
         {3, 0, "+++++++ . ....- ."},
