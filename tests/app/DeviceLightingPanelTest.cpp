@@ -12,9 +12,11 @@
 #include "../skin/SkinTestSupport.h"
 #include "app/ControlRegistration.h"
 #include "app/DeviceLighting.h"
+#include "app/LightCommit.h"
 #include "app/LightingHandlers.h"
 #include "app/MainRoutes.h"
 #include "app/SyncLighting.h"
+#include "devices/effects/Sources.h"
 #include "devices/headset/HeadsetDevice.h"
 #include "devices/mouse/MouseDevice.h"
 #include "devsim/Simulator.h"
@@ -35,6 +37,7 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using devsim::DeviceKind;
 using devsim::MemoryArea;
+namespace fx = devices::effects;
 
 const std::filesystem::path kData = std::filesystem::path(KORVAN_SOURCE_DIR) / "data";
 
@@ -66,8 +69,8 @@ const Page kPages[] = {
      true},
     {"mousepad", DeviceKind::MousePad, catalog::Product::MousePad, "mousepaddevice.xml",
      "mousepad_page", 21, false},
-    {"headset", DeviceKind::Headset, catalog::Product::Headset, "hs6533device.xml",
-     "headset_page", 21, false},
+    {"headset", DeviceKind::Headset, catalog::Product::Headset, "hs6533device.xml", "headset_page",
+     21, false},
 };
 
 // Hands the page's lighting notifications through the main window's routing table; each must
@@ -125,8 +128,7 @@ class DeviceLightingPanelTest : public skin::test::SkinTest,
         panel = device->LightPanel();
         ASSERT_NE(panel, nullptr);
         modes = storage::LoadLightModes(
-                    kData / catalog::kDefaultDataFolder / storage::kDefaultLightFileName,
-                    p.product)
+                    kData / catalog::kDefaultDataFolder / storage::kDefaultLightFileName, p.product)
                     .modes;
     }
     void TearDown() override {
@@ -277,6 +279,125 @@ TEST_P(DeviceLightingPanelTest, APageNotificationOfTheKeyboardsOwnPartsChangesNo
     }
     EXPECT_EQ(Block(), before);
     EXPECT_EQ(device->ProfileData().GetLightInfo(), light);
+}
+
+// "deng_same_mode" on the pad's page: every open device takes its own kind's mode of the shared
+// effect with the pad's values, shows it and gets it written.
+class SharedEffectDevsimTest : public skin::test::SkinTest {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/korvan-shared-XXXXXX";
+        root_ = ::mkdtemp(name);
+        std::string error;
+        ASSERT_TRUE(sim.Start({root_ / "bridge", 1ms, false}, &error)) << error;
+        for (const Page& p : kPages) ASSERT_TRUE(sim.Plug(p.kind, devsim::Route::Cable));
+        backend_ = std::make_shared<platform::DevsimBridgeBackend>(root_ / "bridge");
+        factory_ = std::make_unique<korvan::test::DevicePageFactory>(devices::DeviceContext{
+            backend_,
+            std::make_shared<platform::FixedFolders>(kData, root_ / "data", root_ / "config")});
+        auto& resources = skin::CResourceManager::GetInstance();
+        resources.SetResourcePath(kData / "skin");
+        resources.LoadLanguage("lang/English.xml");
+        RegisterCustomControls(skin::CControlFactory::GetInstance());
+        std::string pages = "<VerticalLayout>";
+        for (const Page& p : kPages)
+            pages += std::string(R"(<Include source="XML\DeviceXml\)") + p.layout + R"("/>)";
+        ASSERT_NE(Attach(pages + "</VerticalLayout>", factory_.get()), nullptr);
+        for (const Page& p : kPages) {
+            auto* device = Find<devices::CTarnisUSBDevice>(p.element);
+            ASSERT_NE(device, nullptr);
+            if (auto* hs = dynamic_cast<devices::CTarnisHS6533Device*>(device))
+                hs->SetAudioChipSource(
+                    [] { return std::make_unique<devices::test::FakeAudioChip>(); });
+            device->Setup(0, {});
+            devicelink::DeviceChannel& channel = device->CommandChannel();
+            ASSERT_TRUE(channel.wired().Open(CommandPath(p.product), true, true, true, false));
+            channel.SetOpen(true);
+            channel.SetConnectionType(1);
+            device->LoadFromDevice();
+            device->OnDeviceChanged();
+            devices_.push_back(device);
+        }
+    }
+    void TearDown() override {
+        for (devices::CTarnisUSBDevice* device : devices_) device->Shutdown();
+        sim.Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    std::string CommandPath(catalog::Product product) {
+        std::vector<std::string> mine;
+        for (const std::string& p : backend_->Enumerate().value_or(std::vector<std::string>{}))
+            if (platform::ParsePathIds(p).productId == catalog::Facts(product).productId)
+                mine.push_back(p);
+        if (mine.size() == 1) return mine[0];
+        for (const std::string& p : mine)
+            if (platform::ParsePathIds(p).collectionNumber == 4) return p;
+        return {};
+    }
+    Bytes Block(const Page& p) {
+        const Bytes all = sim.DumpMemory(p.kind, MemoryArea::Config).value_or(Bytes{});
+        return all.size() >= p.blockSize
+                   ? Bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(p.blockSize))
+                   : Bytes{};
+    }
+
+    std::filesystem::path root_;
+    devsim::Simulator sim;
+    std::shared_ptr<platform::DevsimBridgeBackend> backend_;
+    std::unique_ptr<korvan::test::DevicePageFactory> factory_;
+    std::vector<devices::CTarnisUSBDevice*> devices_;
+};
+
+TEST_F(SharedEffectDevsimTest, ThePadsStaticColourReachesEveryDeviceInItsOwnMode) {
+    devices::CTarnisUSBDevice* pad = devices_[1];
+    storage::LightRecord light = pad->ProfileData().GetLightInfo();
+    light.selectItem = 3;  // static
+    light.light = 2;
+    light.speed = 1;
+    light.fx = 0;
+    light.multiColor = 0;
+    light.red = 0x11;
+    light.green = 0x22;
+    light.blue = 0x33;
+    CommitLight(*pad, light, {});
+    std::vector<Bytes> before;
+    for (const Page& p : kPages) before.push_back(Block(p));
+
+    fx::ManualTickSource ticks;
+    SyncLighting sync{ticks};
+    BasicDeviceLighting lighting;
+    ASSERT_TRUE(sync.Start(*pad, devices_, lighting, {2560, 1440}));
+    EXPECT_EQ(sync.Parameters().type, SharedEffect::Static);
+    for (std::size_t i = 0; i < devices_.size(); ++i) {
+        const Page& p = kPages[i];
+        SCOPED_TRACE(p.name);
+        devices::CTarnisUSBDevice& device = *devices_[i];
+        const int mode = ModeOf(SharedEffect::Static, p.product);
+        const auto modes =
+            storage::LoadLightModes(
+                kData / catalog::kDefaultDataFolder / storage::kDefaultLightFileName, p.product)
+                .modes;
+        Bytes expected = before[i];
+        expected[1] = static_cast<std::uint8_t>(modes.at(static_cast<std::size_t>(mode)).value);
+        expected[2] = 2;
+        expected[3] = 3;  // speed 1
+        if (p.writesDirection) expected[4] = 0;
+        expected[5] = 0;
+        expected[6] = 0x11;
+        expected[7] = 0x22;
+        expected[8] = 0x33;
+        if (p.product == catalog::Product::Mouse) {  // with the screen it was handed
+            expected[60] = 2560 & 0xFF;
+            expected[61] = 2560 >> 8;
+            expected[62] = 1440 & 0xFF;
+            expected[63] = 1440 >> 8;
+        }
+        EXPECT_EQ(Block(p), expected);
+        EXPECT_TRUE(device.LightSynced());
+        EXPECT_EQ(device.ProfileData().GetLightInfo().selectItem, mode);
+        EXPECT_EQ(device.LightPanel()->ModeSelection(), mode);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeviceLightingPanelTest, ::testing::ValuesIn(kPages),

@@ -18,9 +18,9 @@
 #include "app/qt/QtFontRegistry.h"
 #include "devices/keyboard/KeyboardDevice.h"
 #include "devices/mouse/MouseDevice.h"
-#include "skin/Containers.h"
 #include "panels/LightControl.h"
 #include "platform/hid/VirtualHidBackend.h"
+#include "skin/Containers.h"
 #include "skin/Labels.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
@@ -116,10 +116,10 @@ class LightPanelScreenTest : public test::SkinStateTest {
         panel = device.LightPanel();
         ASSERT_NE(panel, nullptr) << device.Facts().name;
         panel->SetDeviceKind(static_cast<int>(device.Facts().kind));
-        panel->FillModes(storage::LoadLightModes(DataDir() / "DefaultData/default_light.json",
-                                                 device.Product())
-                             .modes,
-                         4, 4);
+        panel->FillModes(
+            storage::LoadLightModes(DataDir() / "DefaultData/default_light.json", device.Product())
+                .modes,
+            4, 4);
         panel->ShowLightInfo(light);
         Settle();
     }
@@ -199,8 +199,7 @@ TEST_F(LightPanelScreenTest, WritesPicturesOfTheOtherPagesWithTheirLightingPanel
     skin::CPaintManagerUI::ReloadAllTexts();
     DeviceHost& host = *window->Devices();
     host.CreateDevice(catalog::Facts(catalog::Product::Headset), devicelink::InterfaceSlot{});
-    for (const catalog::Product product :
-         {catalog::Product::MousePad, catalog::Product::Headset})
+    for (const catalog::Product product : {catalog::Product::MousePad, catalog::Product::Headset})
         host.ShowTab(*host.Device(product));
     struct Case {
         catalog::Product product;
