@@ -281,6 +281,23 @@ TEST_P(DeviceLightingPanelTest, APageNotificationOfTheKeyboardsOwnPartsChangesNo
     EXPECT_EQ(device->ProfileData().GetLightInfo(), light);
 }
 
+TEST_P(DeviceLightingPanelTest, ARefusedWriteIsToldWhereTheKindReportsIt) {
+    std::vector<std::string> told;
+    handlers_.SetTell([&](std::string_view key) { told.emplace_back(key); });
+    sim.InjectFault(devsim::Fault{.kind = devsim::FaultKind::Refuse,
+                                  .device = GetParam().kind,
+                                  .count = 0});
+    SelectMode(2);
+    sim.ClearFaults();
+    // The choice stays in the profile for the next write.
+    EXPECT_EQ(device->ProfileData().GetLightInfo().selectItem, 2);
+    // The pad and the headset report no failures of their block write.
+    if (GetParam().product == catalog::Product::Mouse)
+        EXPECT_EQ(told, std::vector<std::string>{"mouse_write_failed_text"});
+    else
+        EXPECT_TRUE(told.empty());
+}
+
 // "deng_same_mode" on the pad's page: every open device takes its own kind's mode of the shared
 // effect with the pad's values, shows it and gets it written.
 class SharedEffectDevsimTest : public skin::test::SkinTest {
@@ -398,6 +415,18 @@ TEST_F(SharedEffectDevsimTest, ThePadsStaticColourReachesEveryDeviceInItsOwnMode
         EXPECT_EQ(device.ProfileData().GetLightInfo().selectItem, mode);
         EXPECT_EQ(device.LightPanel()->ModeSelection(), mode);
     }
+}
+
+TEST_F(SharedEffectDevsimTest, TheHeadsetsTabsChooseBetweenLightingAndEqualiser) {
+    devices::CTarnisUSBDevice& headset = *devices_[2];
+    auto* equaliser = headset.GetManager()->FindSubControlByName(&headset, "Voice6533ControlItem");
+    ASSERT_NE(equaliser, nullptr);
+    headset.ShowFunction(6);  // "6533_voice_Op_tab"
+    EXPECT_FALSE(headset.LightPanel()->IsVisible());
+    EXPECT_TRUE(equaliser->IsVisible());
+    headset.ShowFunction(1);  // "deng_Op_tab"
+    EXPECT_TRUE(headset.LightPanel()->IsVisible());
+    EXPECT_FALSE(equaliser->IsVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeviceLightingPanelTest, ::testing::ValuesIn(kPages),
