@@ -284,9 +284,8 @@ TEST_P(DeviceLightingPanelTest, APageNotificationOfTheKeyboardsOwnPartsChangesNo
 TEST_P(DeviceLightingPanelTest, ARefusedWriteIsToldWhereTheKindReportsIt) {
     std::vector<std::string> told;
     handlers_.SetTell([&](std::string_view key) { told.emplace_back(key); });
-    sim.InjectFault(devsim::Fault{.kind = devsim::FaultKind::Refuse,
-                                  .device = GetParam().kind,
-                                  .count = 0});
+    sim.InjectFault(
+        devsim::Fault{.kind = devsim::FaultKind::Refuse, .device = GetParam().kind, .count = 0});
     SelectMode(2);
     sim.ClearFaults();
     // The choice stays in the profile for the next write.
