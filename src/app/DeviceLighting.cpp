@@ -1,20 +1,15 @@
 #include "app/DeviceLighting.h"
 
+#include "app/LightCommit.h"
 #include "devices/DeviceBase.h"
-#include "devices/keyboard/KeyboardDevice.h"
 #include "panels/LightControl.h"
-#include "platform/DebugLog.h"
-#include "skin/PaintManager.h"
 
 namespace korvan::app {
 
 namespace fx = devices::effects;
 
 panels::CLightControlUI* LightPanelOf(const devices::CTarnisUSBDevice& device) {
-    skin::CPaintManagerUI* manager = device.GetManager();
-    if (!manager) return nullptr;
-    return dynamic_cast<panels::CLightControlUI*>(manager->FindSubControlByClass(
-        const_cast<devices::CTarnisUSBDevice*>(&device), panels::CLightControlUI::kClassName));
+    return device.LightPanel();
 }
 
 fx::LightRecord LightOf(const devices::CTarnisUSBDevice& device) {
@@ -44,17 +39,9 @@ void BasicDeviceLighting::Commit(devices::CTarnisUSBDevice& device, const fx::Li
     device.SetLightParameters(word(light.lightMode, light.brightness, light.speed, light.direction),
                               word(light.colourful, light.red, light.green, light.blue), words[2],
                               words[3], words[4]);
-    // The other kinds keep no light settings in their profiles yet: applying one would take
-    // this light state back.
-    auto* keyboard = dynamic_cast<devices::CTarnisKeyboardDevice*>(&device);
-    if (!keyboard) return;
-    if (panels::CLightControlUI* panel = keyboard->LightPanel())
-        panel->ShowLightInfo(keyboard->GetLightInfo());
-    keyboard->SaveProfile();
-    keyboard->ApplyProfile();
-    const int result = keyboard->WriteSettings(0, 0, 1, screen.width, screen.height);
-    if (result != devicelink::kResultSuccess)
-        platform::DebugOutputF("app: the keyboard did not take the light settings (%d)", result);
+    if (panels::CLightControlUI* panel = device.LightPanel())
+        panel->ShowLightInfo(CurrentLight(device));
+    FinishLight(device, screen);
 }
 
 std::uint8_t BasicDeviceLighting::OldLightMode(const devices::CTarnisUSBDevice& device) const {

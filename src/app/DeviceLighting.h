@@ -36,9 +36,8 @@ class IDeviceLighting {
     virtual void RememberOldLightMode(devices::CTarnisUSBDevice& device, std::uint8_t mode) = 0;
 };
 
-// The light state; devices that keep it in a profile (the keyboard) also show it in their
-// lighting panel, save and apply the profile and write their settings. The replaced mode is kept
-// here (1 when none was kept).
+// The light state, shown in the device's lighting panel, stored in its profile, applied and
+// written as the device's kind does it. The replaced mode is kept here (1 when none was kept).
 class BasicDeviceLighting final : public IDeviceLighting {
   public:
     void Commit(devices::CTarnisUSBDevice& device, const devices::effects::LightRecord& light,

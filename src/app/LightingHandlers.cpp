@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "app/LightCommit.h"
 #include "devices/keyboard/KeyboardDevice.h"
 #include "panels/LightControl.h"
 #include "platform/DebugLog.h"
@@ -19,8 +20,6 @@ using namespace std::string_view_literals;
 constexpr std::string_view kColourEdits[] = {"deng_edit_R", "deng_edit_G", "deng_edit_B"};
 constexpr std::string_view kAudioEdits[] = {"deng_audioedit_R", "deng_audioedit_G",
                                             "deng_audioedit_B"};
-constexpr int kFirstVoiceMode = 21;
-constexpr int kLastVoiceMode = 23;
 // Function types of the page tabs that show the key assignment page: there a key click selects
 // the key instead of painting it.
 constexpr int kKeyPageTypes[] = {2, 6};
@@ -65,29 +64,32 @@ std::uint8_t ColourComponent(std::string_view text, bool& rewrite) {
 
 bool LightingHandlers::Handle(MainRoute route, devices::CTarnisUSBDevice& device,
                               skin::TNotifyUI& msg, int index) {
-    auto* kb = dynamic_cast<Keyboard*>(&device);
-    if (!kb || !msg.pSender || route != MainRoute::Lighting) return false;
-    Panel* panel = kb->LightPanel();
-    // Only the keyboard page's own controls change the keyboard.
-    if (!panel || !IsInside(msg.pSender, kb)) return false;
+    if (!msg.pSender || route != MainRoute::Lighting) return false;
+    Panel* panel = device.LightPanel();
+    // Only the page's own controls change its device.
+    if (!panel || !IsInside(msg.pSender, &device)) return false;
     const std::string& name = msg.pSender->GetName();
     if (name.starts_with("DPI_color_option_")) return false;  // the mouse's
+    auto* kb = dynamic_cast<Keyboard*>(&device);
     namespace n = skin::notify;
     try {
         if (msg.sType == n::kItemSelect) {
-            OnItemSelect(*kb, *panel, name);
+            OnItemSelect(device, *panel, name);
+            if (kb) OnKeyboardItemSelect(*kb, *panel, name);
         } else if (msg.sType == n::kValueChanged) {
-            OnValueChanged(*kb, *panel, name);
+            OnValueChanged(device, *panel, name);
         } else if (msg.sType == n::kSelectChanged) {
-            OnSelectChanged(*kb, *panel, msg);
+            OnSelectChanged(device, *panel, msg);
         } else if (msg.sType == n::kClick) {
-            OnClick(*kb, *panel, msg, index);
+            OnClick(device, *panel, msg, index);
+            if (kb) OnKeyboardClick(*kb, *panel, name, index);
         } else if (msg.sType == n::kKillFocus) {
-            if (IndexOf(kColourEdits, name) >= 0) OnColourEdit(*kb, *panel, name);
-            if (IndexOf(kAudioEdits, name) >= 0) OnAudioEdit(*kb, *panel, name);
+            if (IndexOf(kColourEdits, name) >= 0) OnColourEdit(device, *panel, name);
+            if (kb && IndexOf(kAudioEdits, name) >= 0) OnAudioEdit(*kb, *panel, name);
         } else if (msg.sType == n::kColorChanged) {
-            if (name == "deng_Color_Pallet") TakeColour(*kb, *panel, panel->PaletteColour(), true);
-            if (name == "deng_audioColor_Pallet")
+            if (name == "deng_Color_Pallet")
+                TakeColour(device, *panel, panel->PaletteColour(), true);
+            if (kb && name == "deng_audioColor_Pallet")
                 if (auto* palette = dynamic_cast<skin::CColorPaletteUI*>(msg.pSender))
                     TakeAudioColour(*kb, *panel, palette->GetSelectColor());
         } else {
@@ -100,28 +102,35 @@ bool LightingHandlers::Handle(MainRoute route, devices::CTarnisUSBDevice& device
     return true;
 }
 
-void LightingHandlers::Commit(Keyboard& kb, const storage::LightRecord& light) {
-    kb.SetLightInfo(light);
-    kb.SaveProfile();
-    kb.ApplyProfile();
-    const int result = kb.WriteSettings(0, 0);
-    if (result != devicelink::kResultSuccess)
-        platform::DebugOutputF("lighting: the keyboard did not take the settings (%d)", result);
+void LightingHandlers::Commit(Device& device, const storage::LightRecord& light) {
+    const int result = CommitLight(device, light, screen_ ? screen_() : ScreenSize{});
+    const std::string_view refused = LightKindOf(device).refusedText;
+    // Unplugged, the profile keeps the change for the next write.
+    if (result != devicelink::kResultSuccess && device.CommandChannel().IsOpen() &&
+        !refused.empty() && tell_)
+        tell_(refused);
 }
 
-void LightingHandlers::OnItemSelect(Keyboard& kb, Panel& panel, std::string_view name) {
-    storage::LightRecord light = kb.GetLightInfo();
-    if (name == "light_combo_modeSelect") {
-        const int mode = panel.ModeSelection();
-        if (mode < 0) return;
-        kb.SetLightSynced(false);
-        panel.ShowLayout(mode);
-        light.selectItem = static_cast<std::uint8_t>(mode);
-        const bool voice = mode >= kFirstVoiceMode && mode <= kLastVoiceMode;
+void LightingHandlers::OnItemSelect(Device& device, Panel& panel, std::string_view name) {
+    if (name != "light_combo_modeSelect") return;
+    const int mode = panel.ModeSelection();
+    if (mode < 0) return;
+    storage::LightRecord light = CurrentLight(device);
+    device.SetLightSynced(false);
+    panel.ShowLayout(mode);
+    light.selectItem = static_cast<std::uint8_t>(mode);
+    const LightKindRow& kind = LightKindOf(device);
+    if (kind.firstVoiceMode >= 0) {
+        const bool voice = mode >= kind.firstVoiceMode && mode <= kind.lastVoiceMode;
         light.voiceLedModeSwitch = voice ? 1 : 0;
-        if (voice) light.voiceLedMode = static_cast<std::uint8_t>(mode - kFirstVoiceMode);
-        Commit(kb, light);
-    } else if (name == "light_combo_ZZCCmodeSelect") {
+        if (voice) light.voiceLedMode = static_cast<std::uint8_t>(mode - kind.firstVoiceMode);
+    }
+    Commit(device, light);
+}
+
+void LightingHandlers::OnKeyboardItemSelect(Keyboard& kb, Panel& panel, std::string_view name) {
+    storage::LightRecord light = kb.GetLightInfo();
+    if (name == "light_combo_ZZCCmodeSelect") {
         const int area = panel.AreaSelection();
         if (area < 0) return;
         light.zzccLedMode = static_cast<std::uint8_t>(area);
@@ -141,13 +150,13 @@ void LightingHandlers::OnItemSelect(Keyboard& kb, Panel& panel, std::string_view
     }
 }
 
-void LightingHandlers::OnValueChanged(Keyboard& kb, Panel& panel, std::string_view name) {
-    storage::LightRecord light = kb.GetLightInfo();
+void LightingHandlers::OnValueChanged(Device& device, Panel& panel, std::string_view name) {
+    storage::LightRecord light = CurrentLight(device);
     if (name == "deng_light_slider") {
         light.light = static_cast<std::uint8_t>(panel.Brightness());
     } else if (name == "deng_speed_slider") {
         light.speed = static_cast<std::uint8_t>(panel.Speed());
-    } else if (name == "voice_sensitivity") {
+    } else if (name == "voice_sensitivity" && dynamic_cast<Keyboard*>(&device)) {
         auto* slider = dynamic_cast<skin::CSliderUI*>(panel.Find(name));
         if (!slider) return;
         light.voiceSensitivity = static_cast<std::uint8_t>(std::clamp(slider->GetValue(), 0, 255));
@@ -156,15 +165,15 @@ void LightingHandlers::OnValueChanged(Keyboard& kb, Panel& panel, std::string_vi
     } else {
         return;
     }
-    kb.SetLightSynced(false);
-    Commit(kb, light);
+    device.SetLightSynced(false);
+    Commit(device, light);
 }
 
-void LightingHandlers::OnSelectChanged(Keyboard& kb, Panel& panel, skin::TNotifyUI& msg) {
+void LightingHandlers::OnSelectChanged(Device& device, Panel& panel, skin::TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
     auto* option = dynamic_cast<skin::COptionUI*>(msg.pSender);
     if (!option) return;
-    storage::LightRecord light = kb.GetLightInfo();
+    storage::LightRecord light = CurrentLight(device);
     if (name == "deng_7color_check") {
         light.multiColor = option->IsSelected() ? 1 : 0;
     } else if (name == "deng_FXL_check" || name == "deng_FXR_check") {
@@ -173,23 +182,39 @@ void LightingHandlers::OnSelectChanged(Keyboard& kb, Panel& panel, skin::TNotify
         light.fx = name == "deng_FXL_check" ? 1 : 0;
     } else if (name == "deng_7audiocolor_check" || name == "audio_BkColor_check" ||
                name == "audio_FgColor_check") {
+        auto* kb = dynamic_cast<Keyboard*>(&device);
+        if (!kb) return;
         const storage::AudioLightRecord audio = panel.GetAudioLightInfo(false);
         // The chosen colour's own values and its multicolour rule are shown again.
         panel.SetAudioLightInfo(audio);
-        StoreAudio(kb, audio);
+        StoreAudio(*kb, audio);
         return;
     } else {
         return;
     }
-    kb.SetLightSynced(false);
-    Commit(kb, light);
+    device.SetLightSynced(false);
+    Commit(device, light);
 }
 
-void LightingHandlers::OnClick(Keyboard& kb, Panel& panel, skin::TNotifyUI& msg, int index) {
+void LightingHandlers::OnClick(Device& device, Panel& panel, skin::TNotifyUI& msg, int) {
     const std::string& name = msg.pSender->GetName();
     if (name.starts_with("color_option_")) {
-        TakeColour(kb, panel, msg.pSender->GetBkColor(), false);
-    } else if (name.starts_with("audiocolor_option_")) {
+        TakeColour(device, panel, msg.pSender->GetBkColor(), false);
+    } else if (name == "deng_colordp_btn" && dialog_) {
+        const std::optional<PickedColour> picked = dialog_(panel.PaletteColour());
+        if (!picked) return;
+        if (!picked->multiColour) return TakeColour(device, panel, picked->colour, true);
+        storage::LightRecord light = CurrentLight(device);
+        light.multiColor = 1;
+        panel.SetMultiColour(true);
+        device.SetLightSynced(false);
+        Commit(device, light);
+    }
+}
+
+void LightingHandlers::OnKeyboardClick(Keyboard& kb, Panel& panel, std::string_view name,
+                                       int index) {
+    if (name.starts_with("audiocolor_option_")) {
         TakeAudioColour(kb, panel, panel.GetLightAudioColor(index));
     } else if (name == "custom_bright_color_btn" || name == "custom_off_color_btn") {
         const storage::LightRecord light = kb.GetLightInfo();
@@ -202,37 +227,28 @@ void LightingHandlers::OnClick(Keyboard& kb, Panel& panel, skin::TNotifyUI& msg,
         if (std::find(std::begin(kKeyPageTypes), std::end(kKeyPageTypes), type) ==
             std::end(kKeyPageTypes))
             kb.PaintCustomKey(index);
-    } else if (name == "deng_colordp_btn" && dialog_) {
-        const std::optional<PickedColour> picked = dialog_(panel.PaletteColour());
-        if (!picked) return;
-        if (!picked->multiColour) return TakeColour(kb, panel, picked->colour, true);
-        storage::LightRecord light = kb.GetLightInfo();
-        light.multiColor = 1;
-        panel.SetMultiColour(true);
-        kb.SetLightSynced(false);
-        Commit(kb, light);
     }
 }
 
-void LightingHandlers::OnColourEdit(Keyboard& kb, Panel& panel, std::string_view name) {
+void LightingHandlers::OnColourEdit(Device& device, Panel& panel, std::string_view name) {
     bool rewrite = false;
     const std::uint8_t value = ColourComponent(panel.EditText(name), rewrite);
     if (rewrite) panel.SetEditText(name, std::to_string(value));
-    const storage::LightRecord light = kb.GetLightInfo();
+    const storage::LightRecord light = CurrentLight(device);
     const std::uint32_t before = panels::PackColour(light.red, light.green, light.blue);
-    TakeColour(kb, panel, WithComponent(before, IndexOf(kColourEdits, name), value), true);
+    TakeColour(device, panel, WithComponent(before, IndexOf(kColourEdits, name), value), true);
 }
 
-void LightingHandlers::TakeColour(Keyboard& kb, Panel& panel, std::uint32_t colour, bool unsync) {
-    storage::LightRecord light = kb.GetLightInfo();
+void LightingHandlers::TakeColour(Device& device, Panel& panel, std::uint32_t colour, bool unsync) {
+    storage::LightRecord light = CurrentLight(device);
     light.red = Component(colour, 0);
     light.green = Component(colour, 1);
     light.blue = Component(colour, 2);
     light.multiColor = 0;
-    if (unsync) kb.SetLightSynced(false);
+    if (unsync) device.SetLightSynced(false);
     panel.SetMultiColour(false);
     panel.ShowColour(light.red, light.green, light.blue);
-    Commit(kb, light);
+    Commit(device, light);
 }
 
 void LightingHandlers::OnAudioEdit(Keyboard& kb, Panel& panel, std::string_view name) {

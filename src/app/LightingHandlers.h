@@ -1,12 +1,16 @@
 #pragma once
-// The main window's handlers of the keyboard page's lighting panel: each change goes to the
-// keyboard object (light settings, profile, effect engine) and then to the keyboard's settings
-// block; the audio colours stay on the host.
+// The main window's handlers of a device page's lighting panel. The common controls (mode,
+// brightness, speed, direction, multicolour, colour) work alike on every kind: each change goes
+// to the device object and its profile, is applied and written as the kind's row of the light
+// commit table says. The keyboard's own parts (area modes, custom groups, audio colours, the
+// sound-reactive modes, painting keys) go to the keyboard; the audio colours stay on the host.
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "app/MainRoutes.h"
+#include "app/WindowPlacement.h"
 #include "storage/ProfileRecords.h"
 
 namespace korvan::devices {
@@ -30,33 +34,45 @@ using ColourDialog = std::function<std::optional<PickedColour>(std::uint32_t cur
 
 class LightingHandlers {
   public:
+    // Shows the user a message by its text key.
+    using Tell = std::function<void(std::string_view textKey)>;
+
     explicit LightingHandlers(ColourDialog dialog = {}) : dialog_(std::move(dialog)) {}
     void SetColourDialog(ColourDialog dialog) { dialog_ = std::move(dialog); }
+    // The primary screen's size, which the mouse's settings carry.
+    void SetScreen(std::function<ScreenSize()> screen) { screen_ = std::move(screen); }
+    void SetTell(Tell tell) { tell_ = std::move(tell); }
 
-    // True when the notification was the keyboard lighting panel's (or a key of the keyboard's
-    // picture on the light page) and has been handled.
+    // True when the notification came from the lighting panel (or the LED picture) of the
+    // device's own page and has been handled.
     bool Handle(MainRoute route, devices::CTarnisUSBDevice& device, skin::TNotifyUI& msg,
                 int index);
 
   private:
+    using Device = devices::CTarnisUSBDevice;
     using Keyboard = devices::CTarnisKeyboardDevice;
     using Panel = panels::CLightControlUI;
 
-    void OnItemSelect(Keyboard& kb, Panel& panel, std::string_view name);
-    void OnValueChanged(Keyboard& kb, Panel& panel, std::string_view name);
-    void OnSelectChanged(Keyboard& kb, Panel& panel, skin::TNotifyUI& msg);
-    void OnClick(Keyboard& kb, Panel& panel, skin::TNotifyUI& msg, int index);
-    void OnColourEdit(Keyboard& kb, Panel& panel, std::string_view name);
+    void OnItemSelect(Device& device, Panel& panel, std::string_view name);
+    void OnValueChanged(Device& device, Panel& panel, std::string_view name);
+    void OnSelectChanged(Device& device, Panel& panel, skin::TNotifyUI& msg);
+    void OnClick(Device& device, Panel& panel, skin::TNotifyUI& msg, int index);
+    void OnColourEdit(Device& device, Panel& panel, std::string_view name);
+    // The keyboard's area and custom group lists, audio colours and sensitivity.
+    void OnKeyboardItemSelect(Keyboard& kb, Panel& panel, std::string_view name);
+    void OnKeyboardClick(Keyboard& kb, Panel& panel, std::string_view name, int index);
     void OnAudioEdit(Keyboard& kb, Panel& panel, std::string_view name);
     // A new chosen colour: multicolour off, shown in the panel, stored and written.
-    void TakeColour(Keyboard& kb, Panel& panel, std::uint32_t colour, bool unsync);
+    void TakeColour(Device& device, Panel& panel, std::uint32_t colour, bool unsync);
     // A new value of the audio colour being edited.
     void TakeAudioColour(Keyboard& kb, Panel& panel, std::uint32_t colour);
     void StoreAudio(Keyboard& kb, const storage::AudioLightRecord& audio);
-    // Store, save, apply and write the settings block.
-    void Commit(Keyboard& kb, const storage::LightRecord& light);
+    // Store, save, apply and write the settings.
+    void Commit(Device& device, const storage::LightRecord& light);
 
     ColourDialog dialog_;
+    std::function<ScreenSize()> screen_;
+    Tell tell_;
 };
 
 // 0-255 from an edit's text: empty or unreadable is 0, above 255 is 255. `rewrite` tells

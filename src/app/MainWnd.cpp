@@ -8,6 +8,7 @@
 #include "panels/DeviceHook.h"
 #include "panels/PanelNames.h"
 #include "app/ColorSelectWnd.h"
+#include "app/MsgWnd.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "skin/Containers.h"
@@ -59,6 +60,10 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
     lightHandlers_.SetColourDialog(
         services_.colourDialog ? services_.colourDialog
                                : [this](std::uint32_t current) { return PickColour(current); });
+    lightHandlers_.SetScreen([this] { return screen_; });
+    lightHandlers_.SetTell([this](std::string_view textKey) {
+        ShowMessageBox(m_pm, "msg_title_text", std::string(textKey));
+    });
     BuildMacroRoutes();
     BindRoutes();
 }

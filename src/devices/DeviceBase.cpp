@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "panels/DeviceProfile.h"
+#include "panels/LightControl.h"
+#include "panels/MacroControl.h"
 #include "panels/PanelNames.h"
 #include "panels/ShootControl.h"
-#include "panels/MacroControl.h"
 #include "platform/DebugLog.h"
 #include "skin/PaintManager.h"
 #include "storage/ProfileList.h"
@@ -264,6 +265,13 @@ void CTarnisUSBDevice::RenderLights() {
         CDeviceKeyButtonUI* button = lightButtons_[i];
         if (button && button->IsVisible()) button->SetLed(ledColours_[i]);
     }
+}
+
+panels::CLightControlUI* CTarnisUSBDevice::LightPanel() const {
+    skin::CPaintManagerUI* manager = GetManager();
+    if (!manager) return nullptr;
+    return dynamic_cast<panels::CLightControlUI*>(manager->FindSubControlByClass(
+        const_cast<CTarnisUSBDevice*>(this), panels::CLightControlUI::kClassName));
 }
 
 void CTarnisUSBDevice::ShowFunction(int functionType) {

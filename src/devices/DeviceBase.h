@@ -33,7 +33,8 @@
 
 namespace korvan::panels {
 class CDeviceProfileUI;
-}
+class CLightControlUI;
+}  // namespace korvan::panels
 
 namespace korvan::devices {
 
@@ -77,6 +78,8 @@ class CTarnisUSBDevice : public skin::CHorizontalLayoutUI,
     virtual void BindPageControls() {}
     // The page's profile panel (null when the page has none).
     panels::CDeviceProfileUI* ProfilePanel() const { return profilePanel_; }
+    // The page's lighting panel (null when the page has none).
+    panels::CLightControlUI* LightPanel() const;
 
     // Only notifications from this page's own controls reach the page's handlers.
     void Notify(skin::TNotifyUI& msg) override;

@@ -125,12 +125,9 @@ constexpr Row kMouse[] = {
     {Modes({3}), L(Y, N, Y, Y, Y, N, N)},
     {Modes({7, 8}), L(Y, N, N, N, Y, Y, N)},
     {Modes({10}), L(Y, N, N, N, N, N, N)},
-    {Modes({11}), With(L(Y, Y, Y, Y, Y, N, K),
-                       [](LightLayout& l) {
-                           l.speedShown = N;
-                           l.audioShown = Y;
-                           l.colourTab = 1;
-                       })},
+    // The music mode: the mouse takes its own colour, and no audio colours or style, which
+    // only the keyboard keeps; its colour stays on show instead.
+    {Modes({11}), With(L(Y, Y, Y, Y, Y, N, K), [](LightLayout& l) { l.speedShown = N; })},
     {0, L(Y, N, N, N, N, N, N)},
 };
 

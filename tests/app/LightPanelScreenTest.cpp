@@ -1,5 +1,6 @@
-// The keyboard page with its lighting panel on Qt's offscreen screen: pictures in a static
-// mode, the custom group mode and the audio mode at both DPIs, and the panel's texts readable.
+// The device pages with their lighting panels on Qt's offscreen screen: the keyboard's in a
+// static mode, the custom group mode and the audio mode, the mouse's, mouse pad's and headset's
+// in modes that show every group, at both DPIs, and the panel's texts readable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,8 +17,10 @@
 #include "app/PrivateFonts.h"
 #include "app/qt/QtFontRegistry.h"
 #include "devices/keyboard/KeyboardDevice.h"
+#include "devices/mouse/MouseDevice.h"
 #include "panels/LightControl.h"
 #include "platform/hid/VirtualHidBackend.h"
+#include "skin/Containers.h"
 #include "skin/Labels.h"
 #include "skin/qt/QtMessageLoop.h"
 #include "skin/qt/QtWindowBackend.h"
@@ -105,6 +108,21 @@ class LightPanelScreenTest : public test::SkinStateTest {
     void Settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    // Shows a device's page with its panel filled as the device does it.
+    void ShowPage(devices::CTarnisUSBDevice& device, const storage::LightRecord& light) {
+        window->Devices()->ShowTab(device);
+        if (CDeviceOptionUI* tab = window->Devices()->Selector().TabOf(device))
+            window->Devices()->Selector().Select(*tab);
+        panel = device.LightPanel();
+        ASSERT_NE(panel, nullptr) << device.Facts().name;
+        panel->SetDeviceKind(static_cast<int>(device.Facts().kind));
+        panel->FillModes(
+            storage::LoadLightModes(DataDir() / "DefaultData/default_light.json", device.Product())
+                .modes,
+            4, 4);
+        panel->ShowLightInfo(light);
+        Settle();
+    }
     void ExpectReadablePanelTexts() {
         skin::qt::WindowHost* host = backend.HostOf(*window);
         ASSERT_NE(host, nullptr);
@@ -170,6 +188,45 @@ TEST_F(LightPanelScreenTest, WritesPicturesOfTheLightingPanelInThreeModes) {
         ExpectReadablePanelTexts();
         for (int dpi : {96, 144}) {
             const auto file = ShotFolder() / ("light_panel_" + std::string(c.name) + "_" +
+                                              std::to_string(dpi) + ".png");
+            EXPECT_TRUE(skin::qt::SaveWindowPng(*window, dpi, file)) << file;
+        }
+    }
+}
+
+TEST_F(LightPanelScreenTest, WritesPicturesOfTheOtherPagesWithTheirLightingPanels) {
+    ASSERT_TRUE(skin::CResourceManager::GetInstance().LoadLanguage("lang/English.xml"));
+    skin::CPaintManagerUI::ReloadAllTexts();
+    DeviceHost& host = *window->Devices();
+    host.CreateDevice(catalog::Facts(catalog::Product::Headset), devicelink::InterfaceSlot{});
+    for (const catalog::Product product : {catalog::Product::MousePad, catalog::Product::Headset})
+        host.ShowTab(*host.Device(product));
+    struct Case {
+        catalog::Product product;
+        const char* name;
+        int mode;
+    };
+    for (const Case c : {Case{catalog::Product::Mouse, "mouse", 0},
+                         Case{catalog::Product::MousePad, "mousepad", 2},
+                         Case{catalog::Product::Headset, "headset", 0}}) {
+        SCOPED_TRACE(c.name);
+        devices::CTarnisUSBDevice* device = host.Device(c.product);
+        ASSERT_NE(device, nullptr);
+        if (auto* mouse = dynamic_cast<devices::CTarnisMouseDevice*>(device))
+            mouse->ShowSubPage(4);  // the lighting
+        storage::LightRecord light;
+        light.selectItem = static_cast<std::uint8_t>(c.mode);
+        light.light = 3;
+        light.speed = 2;
+        light.fx = 1;
+        light.red = 0x2E;
+        light.green = 0xC5;
+        light.blue = 0xFF;
+        ShowPage(*device, light);
+        ASSERT_TRUE(panel->IsVisible());
+        ExpectReadablePanelTexts();
+        for (int dpi : {96, 144}) {
+            const auto file = ShotFolder() / ("light_page_" + std::string(c.name) + "_" +
                                               std::to_string(dpi) + ".png");
             EXPECT_TRUE(skin::qt::SaveWindowPng(*window, dpi, file)) << file;
         }

@@ -405,7 +405,9 @@ class HeadsetSoundServerTest : public SmallDeviceDevsimTest {
 
 TEST_F(HeadsetSoundServerTest, MicrophoneLevelOnThePageIsTheSourceVolume) {
     ASSERT_TRUE(hs->AudioReady());
-    EXPECT_TRUE(Find<skin::CControlUI>("Voice6533ControlItem")->IsVisible());
+    // The equaliser is offered behind its tab.
+    EXPECT_TRUE(Find<skin::CControlUI>("6533_voice_Op_tab")->IsVisible());
+    EXPECT_TRUE(Find<skin::CControlUI>("Voice6533ControlItem")->IsVisibleFlag());
     // A null source has no side tone: the monitoring row is not offered.
     EXPECT_FALSE(Find<skin::CControlUI>("monitor_layout")->IsVisible());
     Find<skin::CSliderUI>("6533_MicIn_slider")->SetValue(29);

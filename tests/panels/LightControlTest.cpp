@@ -71,12 +71,16 @@ TEST(LightLayoutsTest, EachKindArrangesTheGroupsOfEveryMode) {
         {2, 0, "+++++++ . +..-- 0 " + du},
         {2, 1, "+---++- . +..-- 0 " + du},
         {2, 3, "+-+++-- . +..-- 0 " + du},
+        {2, 6, "++++++- . +..-- 0 " + du},
+        {2, 8, "+---++- . +..-- 0 " + du},
         {2, 10, "+------ . +..-- 0 " + du},
-        {2, 11, "+++++-+ . -..+- 1 " + du},
+        // The music mode keeps the mouse's own colour: it takes no audio colours.
+        {2, 11, "+++++-+ . -..-- 0 " + du},
         {2, 9, "+------ . +..-- 0 " + du},
         // Mouse pad and headsets share a table; labels, tabs and lists stay as they are.
         {3, 0, "+++++++ . ....- ."},
         {3, 1, "+---++- . ....+ ."},
+        {3, 4, "++++++- . ....+ ."},
         {4, 3, "+-+++-- . ....+ ."},
         {7, 8, "+------ . ....+ ."},
         {7, 5, "+------ . ....- ."},

@@ -18,6 +18,9 @@ using headset::Word;
 
 constexpr std::string_view kDuplicateNameText = "message_text_5";
 constexpr int kVoiceEffects = 4;
+// The page's function tabs: "deng_Op_tab" and "6533_voice_Op_tab".
+constexpr int kLightingTab = 1;
+constexpr int kEqualiserTab = 6;
 // Sent every 50 ms from the window's thread: a report that cannot go at once is dropped.
 constexpr std::chrono::milliseconds kLedReportTimeout{20};
 
@@ -128,6 +131,13 @@ void CTarnisHS6533Device::ShowAvailability() {
     if (auto* row = Control<skin::CControlUI>("monitor_layout"))
         row->SetVisible(ready && controls_.MonitorAvailable());
     if (auto* note = Control<skin::CControlUI>("audio_missing_label")) note->SetVisible(!ready);
+    // Without the equaliser the lighting is all the tabs could show.
+    for (const char* name : {"deng_Op_tab", "6533_voice_Op_tab"})
+        if (auto* tab = Control<skin::CControlUI>(name)) tab->SetVisible(ready);
+    if (!ready && GetFunctionType() == kEqualiserTab) {
+        ShowFunction(kLightingTab);
+        if (auto* tab = Control<skin::COptionUI>("deng_Op_tab")) tab->Selected(true, false);
+    }
 }
 
 void CTarnisHS6533Device::ShowAudio() {

@@ -649,13 +649,6 @@ void CTarnisKeyboardDevice::RefreshKeyNames() {
                                   macroNames);
 }
 
-panels::CLightControlUI* CTarnisKeyboardDevice::LightPanel() const {
-    skin::CPaintManagerUI* manager = GetManager();
-    if (!manager) return nullptr;
-    return dynamic_cast<panels::CLightControlUI*>(manager->FindSubControlByClass(
-        const_cast<CTarnisKeyboardDevice*>(this), panels::CLightControlUI::kClassName));
-}
-
 void CTarnisKeyboardDevice::SaveSystem() {
     Profile().SetKeyboardSystem(system_.ToWords());
     SaveProfile();

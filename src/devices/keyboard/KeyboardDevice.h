@@ -36,8 +36,6 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     std::string_view GetClass() const override { return kClassName; }
 
     void SetLightPanel(keyboard::IKeyboardLightPanel* panel) { lightPanel_ = panel; }
-    // The page's lighting panel (null when the page has none).
-    panels::CLightControlUI* LightPanel() const;
     void SetKeyPanel(keyboard::IKeyAssignmentPanel* panel) { keyPanel_ = panel; }
 
     // Settings and key maps.

@@ -6,6 +6,7 @@
 #include "devices/keyboard/KeyTables.h"
 #include "devices/keyboard/MacroImage.h"
 #include "devices/mouse/MousePageHandlers.h"
+#include "panels/LightControl.h"
 #include "skin/Edit.h"
 #include "skin/Labels.h"
 #include "skin/List.h"
@@ -495,6 +496,9 @@ void CTarnisMouseDevice::ShowFunction(int functionType) {
 // ---- the page ----
 
 void CTarnisMouseDevice::BindPageControls() {
+    lightPanel_.reset();
+    if (panels::CLightControlUI* panel = LightPanel())
+        lightPanel_ = std::make_unique<PageLightPanel>(*panel, static_cast<int>(Facts().kind));
     ShowSubPage(0);
     page_->ShowLinks(*this);
 }
@@ -510,8 +514,12 @@ void CTarnisMouseDevice::ShowSubPage(int page) {
 
 void CTarnisMouseDevice::RefreshLightPanel() {
     modes_.reset();  // the lists are read again on every refresh
-    Modes();
+    const storage::LightModeLists& modes = Modes();
     FillButtonList();
+    if (lightPanel_) {
+        lightPanel_->FillLists(modes, {}, {});
+        lightPanel_->ShowLightInfo(lightInfo_);
+    }
     ShowStages();
     ShowPollingRate();
 }

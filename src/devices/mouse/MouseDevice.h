@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/DeviceBase.h"
+#include "devices/PageLightPanel.h"
 #include "devices/effects/SmallDeviceEffects.h"
 #include "devices/mouse/MouseBlocks.h"
 #include "skin/PaintManager.h"
@@ -160,6 +161,7 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
     std::vector<effects::EffectStep> steps_;  // guarded by previewLock_
     std::unique_ptr<mouse::MousePageHandlers> page_;
     bool pageServicesSet_ = false;
+    std::unique_ptr<PageLightPanel> lightPanel_;  // the page's lighting panel
 };
 
 template <typename T>

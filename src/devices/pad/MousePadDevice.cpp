@@ -1,5 +1,6 @@
 #include "devices/pad/MousePadDevice.h"
 
+#include "panels/LightControl.h"
 #include "storage/MacroLibrary.h"
 
 namespace korvan::devices {
@@ -16,7 +17,15 @@ CTarnisMousePadDevice::CTarnisMousePadDevice(catalog::Product product, DeviceCon
                                              std::unique_ptr<storage::CBasicProfiledata> profile)
     : CTarnisUSBDevice(product, std::move(context), std::move(profile)) {}
 
-void CTarnisMousePadDevice::BindPageControls() {}
+void CTarnisMousePadDevice::BindPageControls() {
+    if (lightPanel_ && lightPanel_ != pagePanel_.get()) return;  // one set from outside stays
+    pagePanel_.reset();
+    lightPanel_ = nullptr;
+    if (panels::CLightControlUI* panel = LightPanel()) {
+        pagePanel_ = std::make_unique<PageLightPanel>(*panel, static_cast<int>(Facts().kind));
+        lightPanel_ = pagePanel_.get();
+    }
+}
 
 const storage::LightModeLists& CTarnisMousePadDevice::Modes() {
     if (!modes_ && Context().folders)

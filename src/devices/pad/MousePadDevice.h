@@ -3,6 +3,7 @@
 // on-board profile through the 21-byte lighting block, writes the profile's lighting back, reads
 // the power status and animates the pad's LEDs on the page. The headset shares all of it.
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -51,6 +52,7 @@ class CTarnisMousePadDevice : public CTarnisUSBDevice {
     std::array<std::uint8_t, devicelink::kDeviceInfoSize> deviceInfo_{};
     std::optional<storage::LightModeLists> modes_;
     pad::IPadLightPanel* lightPanel_ = nullptr;
+    std::unique_ptr<PageLightPanel> pagePanel_;  // the page's own lighting panel
 };
 
 }  // namespace korvan::devices
