@@ -154,7 +154,8 @@ TEST_F(CtlMouseTest, ButtonSetEndsInTheKeyMapAndTheProfile) {
         std::vector<std::string> args{"button", "set", "forward"};
         args.insert(args.end(), c.words.begin(), c.words.end());
         const Json::Value answer = CtlJson(args);
-        EXPECT_EQ(answer["result"]["buttons"][0]["category"].asString(), c.words[0]);
+        const std::string category = c.words[0] == "default" ? "mouse" : c.words[0];
+        EXPECT_EQ(answer["result"]["buttons"][0]["category"].asString(), category);
         const std::vector<std::uint8_t> map = Memory(MemoryArea::KeyMap);
         ASSERT_GE(map.size(), kForwardPosition * 3 + 3);
         EXPECT_THAT(std::vector<std::uint8_t>(map.begin() + kForwardPosition * 3,
@@ -218,6 +219,19 @@ TEST_F(CtlMouseTest, TheLastEnabledStageStaysEnabled) {
     EXPECT_EQ(result.exit, 1);
     EXPECT_THAT(result.err, HasSubstr("stage 1 is the only enabled stage"));
     EXPECT_EQ(Stage(1)[0], 1);
+}
+
+// The mouse's page is not the one shown: korvanctl works it all the same.
+class CtlMouseBesideKeyboardTest : public CtlTest {};
+
+TEST_F(CtlMouseBesideKeyboardTest, ThePageNotShownIsWorkedAllTheSame) {
+    Start({DeviceKind::Keyboard, DeviceKind::Mouse});
+    const Json::Value answer = CtlJson({"--device", "mouse", "dpi", "select", "3"});
+    EXPECT_EQ(answer["result"]["current"].asInt(), 3);
+    EXPECT_EQ(sim.DumpMemory(DeviceKind::Mouse, MemoryArea::Config).value()[kActiveStageByte], 3);
+    const CtlResult keyboard = Ctl({"--device", "keyboard", "dpi", "get"});
+    EXPECT_EQ(keyboard.exit, 1);
+    EXPECT_THAT(keyboard.err, HasSubstr("does not serve the keyboard"));
 }
 
 }  // namespace

@@ -206,9 +206,7 @@ CodeOrError ParseWheel(const std::vector<std::string>& words, std::string_view f
 }
 
 CodeOrError ParseKey(const std::vector<std::string>& words) {
-    const std::string usage =
-        "key [ctrl+|shift+|alt+|win+]<key>, e.g. key f5 or key ctrl+c (korvanctl --help "
-        "button set lists the keys)";
+    const std::string usage = "key [ctrl+|shift+|alt+|win+]<key>, e.g. key f5 or key ctrl+c";
     if (words.size() != 2) return Wrong("'key' takes: " + usage);
     std::string name = Lower(words[1]);
     std::uint8_t modifier = 0;
