@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "CtlSession.h"
 
@@ -219,6 +220,39 @@ TEST_F(CtlMouseTest, TheLastEnabledStageStaysEnabled) {
     EXPECT_EQ(result.exit, 1);
     EXPECT_THAT(result.err, HasSubstr("stage 1 is the only enabled stage"));
     EXPECT_EQ(Stage(1)[0], 1);
+}
+
+TEST_F(CtlMouseTest, MacroAssignRenumbersTheMacroAndRefusesOneTooLarge) {
+    const std::filesystem::path folder = home.Root() / "data" / "KORVAN K7" / "mouse";
+    std::ofstream(folder / "macro.config")
+        << R"({"MacroInfo":[{"MacroName":"big","Guid":"2024_01_01_00_00_00_001"},)"
+        << R"({"MacroName":"small","Guid":"2024_01_01_00_00_00_000"}]})";
+    std::ofstream(folder / "2024_01_01_00_00_00_000.mac")
+        << R"({"Events":[{"Action":"down","Button":4,"Type":1,"Delay":"10"}]})";
+    std::ostringstream events;
+    for (int i = 0; i < 300; ++i)
+        events << (i ? "," : "") << R"({"Action":"down","Button":4,"Type":1,"Delay":"1"})";
+    std::ofstream(folder / "2024_01_01_00_00_00_001.mac")
+        << R"({"Events":[)" << events.str() << "]}";
+    const auto forwardCode = [&] {
+        const std::vector<std::uint8_t> map = Memory(MemoryArea::KeyMap);
+        return std::vector<std::uint8_t>(map.begin() + kForwardPosition * 3,
+                                         map.begin() + kForwardPosition * 3 + 3);
+    };
+
+    // The library's second macro is the only one the buttons use: it goes out as number 0.
+    const Json::Value answer = CtlJson({"macro", "assign", "small", "forward", "--repeat", "3"});
+    EXPECT_EQ(answer["result"]["buttons"][0]["values"][1].asString(), "3");
+    EXPECT_THAT(forwardCode(), ::testing::ElementsAre(0x71, 0, 3));
+    EXPECT_EQ(Profile()["KeyList"][3]["Assignment"].asInt(), 0x710103);
+    EXPECT_NE(Memory(MemoryArea::Macro)[0], 0);
+
+    const std::string profile = ProfileText();
+    const CtlResult result = Ctl({"macro", "assign", "big", "forward"});
+    EXPECT_EQ(result.exit, 1);
+    EXPECT_THAT(result.err, HasSubstr("do not fit in its memory"));
+    EXPECT_THAT(forwardCode(), ::testing::ElementsAre(0x71, 0, 3));
+    EXPECT_EQ(ProfileText(), profile);
 }
 
 // The mouse's page is not the one shown: korvanctl works it all the same.

@@ -431,6 +431,7 @@ void Assign(const Call& call, CTarnisMouseDevice& mouse, int button, KeyAssignme
     }
     if (macros < 0 || mouse.WriteCurrentKeyMaps(0) != 1) {
         undo();
+        mouse.WriteMacros(mouse.LoadMacroLibrary());
         mouse.WriteCurrentKeyMaps(0);
         return call->Refuse(
             "the mouse did not take the assignment: the button keeps its old "
