@@ -116,6 +116,8 @@ TEST_F(CtlMouseTest, DpiSetColourAndEnableEndInTheMouseAndTheProfile) {
     EXPECT_EQ(ProfileStage(3)["StageColorG"].asInt(), 0xab);
     CtlJson({"dpi", "set", "3", "--enabled", "on"});
     EXPECT_EQ(Stage(3)[0], 1);
+    // The current stage's switch is locked, but asking for what it is already is no change.
+    CtlJson({"dpi", "set", "1", "--enabled", "on"});
 }
 
 TEST_F(CtlMouseTest, DpiSelectAndTheMousesOwnSwitchShowInDpiGet) {

@@ -245,20 +245,24 @@ std::optional<StageChange> ReadStageChange(const Call& call, CTarnisMouseDevice&
         call->Refuse("nothing to change: give a DPI, --enabled on|off or --colour RRGGBB");
         return std::nullopt;
     }
-    if (change.enabled == false && StageOf(mouse, change.stage).active) {
+    const bool enabled = StageOf(mouse, change.stage).active != 0;
+    if (change.enabled && *change.enabled != enabled) {
+        // The page's rule: the current stage's switch and the last enabled one are locked.
         const std::string n = std::to_string(change.stage);
+        const std::string state = *change.enabled ? "on" : "off";
         if (change.stage == mouse.ActiveStage()) {
-            call->Refuse("stage " + n +
-                         " is the current stage and cannot be disabled: select "
-                         "another stage first (korvanctl dpi select <stage>)");
+            call->Refuse("stage " + n + " is the current stage and cannot be switched " + state +
+                         ": select another stage first (korvanctl dpi select <stage>)");
             return std::nullopt;
         }
-        if (EnabledStages(mouse) == 1) {
+        if (!*change.enabled && EnabledStages(mouse) == 1) {
             call->Refuse("stage " + n +
-                         " is the only enabled stage and cannot be disabled: "
+                         " is the only enabled stage and cannot be switched off: "
                          "enable another stage first (korvanctl dpi set <stage> --enabled on)");
             return std::nullopt;
         }
+    } else {
+        change.enabled.reset();  // already so
     }
     return change;
 }
