@@ -103,18 +103,16 @@ constexpr CommandSpec kCommands[] = {
      kMacroAssign},
 
     {"dpi get", "", kMouse,
-     "the DPI stages: value, colour, enabled, current; and the DPI values the sensor takes",
-     kNoOptions},
+     "the DPI stages (value, colour, enabled, current) and the sensor's DPI steps", kNoOptions},
     {"dpi set", "<stage> [<dpi>]", kMouse,
-     "change a DPI stage (0-4): its DPI, rounded down to the sensor's step, its switch or colour",
-     kDpiSet, kStageChoices},
+     "change a DPI stage (0-4): DPI (rounded down to a step), switch or colour", kDpiSet,
+     kStageChoices},
     {"dpi select", "<stage>", kMouse, "make a stage (0-4) the current one", kNoOptions,
      kStageChoices},
     {"button get", "[<button>]", kMouse, "a button's assignment (all buttons without one)",
      kNoOptions, kButtonChoices},
     {"button set", "<button> <category> [<value>...]", kMouse,
-     "assign a mouse button: default, mouse, swing, wheel, dpi, fire, key, media, system, "
-     "macro, gun or combo, and its values",
+     "assign a mouse button: a category (default, mouse, wheel, key, macro, ...) and its values",
      kNoOptions, kButtonChoices},
 
     {"eq get", "", kHeadset, "the equaliser: preset, bands and user equalisers", kNoOptions},

@@ -257,6 +257,30 @@ TEST_F(CtlMouseTest, MacroAssignRenumbersTheMacroAndRefusesOneTooLarge) {
     EXPECT_EQ(ProfileText(), profile);
 }
 
+TEST_F(CtlMouseTest, AWriteTheMouseRefusesFailsTheCommand) {
+    const auto refuse = [&](std::uint8_t command) {
+        devsim::Fault fault;
+        fault.device = DeviceKind::Mouse;
+        fault.command = command;
+        fault.count = 0;
+        sim.InjectFault(fault);
+    };
+    refuse(devsim::command::kWriteConfig);
+    const CtlResult rate = Ctl({"polling-rate", "250"});
+    EXPECT_EQ(rate.exit, 1);
+    EXPECT_THAT(rate.err, HasSubstr("The mouse did not take the setting"));
+    sim.ClearFaults();
+
+    const std::vector<std::uint8_t> keys = Memory(MemoryArea::KeyMap);
+    const int assignment = Profile()["KeyList"][3]["Assignment"].asInt();
+    refuse(devsim::command::kWriteKeyMap);
+    const CtlResult button = Ctl({"button", "set", "forward", "dpi", "up"});
+    EXPECT_EQ(button.exit, 1);
+    EXPECT_THAT(button.err, HasSubstr("the button keeps its old one"));
+    EXPECT_EQ(Memory(MemoryArea::KeyMap), keys);
+    EXPECT_EQ(Profile()["KeyList"][3]["Assignment"].asInt(), assignment);
+}
+
 // The mouse's page is not the one shown: korvanctl works it all the same.
 class CtlMouseBesideKeyboardTest : public CtlTest {};
 
