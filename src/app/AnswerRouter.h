@@ -3,6 +3,7 @@
 // to open or save. Normally the message box and the system's dialogs answer; while a command of
 // korvanctl runs, its script answers in the user's place (questions are confirmed, files are the
 // ones the command named, notices are collected as the command's reasons).
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct ScriptedAnswers {
     std::optional<std::filesystem::path> file;  // what a file dialog returns; none: cancelled
     std::vector<std::string> told;              // the notices, as a person would read them
     std::vector<std::string> asked;             // the questions confirmed
+    std::optional<std::uint32_t> colour;        // what the palette dialog returns; none: cancelled
 };
 
 class AnswerRouter final : public panels::IUserPrompts,
@@ -42,6 +44,8 @@ class AnswerRouter final : public panels::IUserPrompts,
         AnswerRouter& router_;
     };
     void SetScript(ScriptedAnswers* script) { script_ = script; }
+    // The script answering now; null while a person does.
+    ScriptedAnswers* Script() const { return script_; }
 
     bool Confirm(std::string_view textKey) override;
     void Tell(std::string_view textKey) override;

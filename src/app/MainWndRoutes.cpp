@@ -199,6 +199,8 @@ void CMainWnd::ForwardToPages(MainRoute route, skin::TNotifyUI& msg, int index) 
 devices::mouse::MousePageServices CMainWnd::MousePageServices() {
     devices::mouse::MousePageServices page;
     page.chooseColour = [this](std::uint32_t argb) -> std::optional<std::uint32_t> {
+        // A script never gets a dialog: it names the colour itself.
+        if (const ScriptedAnswers* script = answers_.Script()) return script->colour;
         if (!services_.devices.folders) return std::nullopt;
         ColorRequest request;
         request.color = argb;
@@ -208,6 +210,7 @@ devices::mouse::MousePageServices CMainWnd::MousePageServices() {
         return choice.color;
     };
     page.tell = [this](std::string_view text) {
+        if (answers_.Script()) return answers_.Tell(text);
         ShowMessageBox(m_pm, "ms_device_name_text", std::string(text));
     };
     return page;

@@ -43,6 +43,10 @@ constexpr OptionSpec kLevelSet[] = {
     {"state", "on|off", "switched on or off", "on off"},
 };
 
+constexpr std::string_view kStageChoices = "0 1 2 3 4";
+constexpr std::string_view kButtonChoices =
+    "left right middle forward back dpi-up dpi-down dpi-cycle game-mode dpi-shift fire";
+
 // An empty span for rows without options of their own.
 constexpr std::span<const OptionSpec> kNoOptions{};
 
@@ -98,13 +102,18 @@ constexpr CommandSpec kCommands[] = {
     {"macro assign", "<name> <key>", kKeyboard | kMouse, "put a macro on a key or button",
      kMacroAssign},
 
-    {"dpi get", "", kMouse, "the DPI stages: value, colour, enabled, current", kNoOptions},
-    {"dpi set", "<stage> [<dpi>]", kMouse, "change a DPI stage", kDpiSet},
-    {"dpi select", "<stage>", kMouse, "make a stage the current one", kNoOptions},
+    {"dpi get", "", kMouse,
+     "the DPI stages (value, colour, enabled, current) and the sensor's DPI steps", kNoOptions},
+    {"dpi set", "<stage> [<dpi>]", kMouse,
+     "change a DPI stage (0-4): DPI (rounded down to a step), switch or colour", kDpiSet,
+     kStageChoices},
+    {"dpi select", "<stage>", kMouse, "make a stage (0-4) the current one", kNoOptions,
+     kStageChoices},
     {"button get", "[<button>]", kMouse, "a button's assignment (all buttons without one)",
-     kNoOptions},
+     kNoOptions, kButtonChoices},
     {"button set", "<button> <category> [<value>...]", kMouse,
-     "assign a mouse button: a category of the button list and its value", kNoOptions},
+     "assign a mouse button: a category (default, mouse, wheel, key, macro, ...) and its values",
+     kNoOptions, kButtonChoices},
 
     {"eq get", "", kHeadset, "the equaliser: preset, bands and user equalisers", kNoOptions},
     {"eq set", "[<band=gain>...]", kHeadset, "choose an equaliser or change its bands", kEqSet},

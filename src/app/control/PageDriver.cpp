@@ -29,6 +29,16 @@ skin::CControlUI* FindIn(skin::CControlUI& control, std::string_view name) {
     return nullptr;
 }
 
+// Not hidden on its page: the control and its containers up to the page are not hidden
+// themselves. A page out of view (another device's tab, an unselected sub-page) does not count.
+bool ShownOnPage(const skin::CControlUI& control, const skin::CControlUI& page) {
+    for (const skin::CControlUI* c = &control; c != nullptr; c = c->GetParent()) {
+        if (!c->IsVisibleFlag()) return false;
+        if (c == &page) return true;
+    }
+    return true;
+}
+
 }  // namespace
 
 skin::CControlUI* PageDriver::Find(std::string_view name) const {
@@ -37,19 +47,27 @@ skin::CControlUI* PageDriver::Find(std::string_view name) const {
 
 bool PageDriver::Usable(std::string_view name) const {
     const skin::CControlUI* control = Find(name);
-    return control && control->IsVisible() && control->IsEnabled();
+    return control && ShownOnPage(*control, page_) && control->IsEnabled();
 }
 
+// What a click does, without asking whether the control is on screen: a button reports the
+// click, an option is selected (a check box toggles) after it.
 bool PageDriver::Click(std::string_view name) {
     skin::CControlUI* control = Find(name);
-    return control && Usable(name) && control->Activate();
+    if (!control || !Usable(name)) return false;
+    auto* button = dynamic_cast<skin::CButtonUI*>(control);
+    if (!button) return false;
+    NotifyFrom(*button, skin::notify::kClick);
+    if (auto* option = dynamic_cast<skin::COptionUI*>(button))
+        option->Selected(option->GetGroup().empty() ? !option->IsSelected() : true);
+    return true;
 }
 
 bool PageDriver::Check(std::string_view name, bool on) {
     auto* option = Find<skin::COptionUI>(name);
     if (!option || !Usable(name)) return false;
     if (option->IsSelected() == on) return true;
-    return option->Activate() && option->IsSelected() == on;
+    return Click(name) && option->IsSelected() == on;
 }
 
 bool PageDriver::Choose(std::string_view name, int index) {
