@@ -42,6 +42,8 @@ class AnswerRouter final : public panels::IUserPrompts,
         AnswerRouter& router_;
     };
     void SetScript(ScriptedAnswers* script) { script_ = script; }
+    // Whether a script answers now instead of the user.
+    bool Scripted() const { return script_ != nullptr; }
 
     bool Confirm(std::string_view textKey) override;
     void Tell(std::string_view textKey) override;

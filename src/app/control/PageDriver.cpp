@@ -29,6 +29,16 @@ skin::CControlUI* FindIn(skin::CControlUI& control, std::string_view name) {
     return nullptr;
 }
 
+// Hidden by the page itself: the control or a container up to the page is set hidden. An
+// unselected tab page or a page off screen only hides it from view.
+bool HiddenByPage(const skin::CControlUI& control, const skin::CControlUI& page) {
+    for (const skin::CControlUI* c = &control; c; c = c->GetParent()) {
+        if (!c->IsVisibleFlag()) return true;
+        if (c == &page) break;
+    }
+    return false;
+}
+
 }  // namespace
 
 skin::CControlUI* PageDriver::Find(std::string_view name) const {
@@ -37,19 +47,26 @@ skin::CControlUI* PageDriver::Find(std::string_view name) const {
 
 bool PageDriver::Usable(std::string_view name) const {
     const skin::CControlUI* control = Find(name);
-    return control && control->IsVisible() && control->IsEnabled();
+    return control && !HiddenByPage(*control, page_) && control->IsEnabled();
 }
 
 bool PageDriver::Click(std::string_view name) {
     skin::CControlUI* control = Find(name);
-    return control && Usable(name) && control->Activate();
+    if (!control || !Usable(name)) return false;
+    if (control->Activate()) return true;
+    // Out of view, Activate refuses: the same notification and, for an option, the same change
+    // of selection.
+    NotifyFrom(*control, skin::notify::kClick);
+    if (auto* option = dynamic_cast<skin::COptionUI*>(control))
+        option->Selected(option->GetGroup().empty() ? !option->IsSelected() : true);
+    return true;
 }
 
 bool PageDriver::Check(std::string_view name, bool on) {
     auto* option = Find<skin::COptionUI>(name);
     if (!option || !Usable(name)) return false;
     if (option->IsSelected() == on) return true;
-    return option->Activate() && option->IsSelected() == on;
+    return Click(name) && option->IsSelected() == on;
 }
 
 bool PageDriver::Choose(std::string_view name, int index) {
