@@ -219,6 +219,22 @@ TEST_F(CtlMacroTest, RefusalsSayWhyAndChangeNothing) {
     EXPECT_EQ(CtlJson({"macro", "show", "2026_01_01_00_00_00_003"})["result"]["events"].size(), 6u);
 }
 
+TEST_F(CtlMacroTest, AFullLibraryTakesNoImport) {
+    std::vector<Macro> macros;
+    for (int i = 0; i < 50; ++i)
+        macros.push_back({"m" + std::to_string(i), "2026_01_01_00_00_01_" + std::to_string(100 + i),
+                          Json::Value()});
+    Seed(macros);
+    Start({DeviceKind::Keyboard});
+    WriteBytes(Outside("Extra.mac"), MacroFile("Extra", "x", KeyPresses(2, 4, "5")));
+    const auto before = Snapshot();
+    const CtlResult result = Ctl({"macro", "import", Outside("Extra.mac").string()});
+    EXPECT_EQ(result.exit, 1);
+    EXPECT_THAT(result.err, HasSubstr("The library holds 50 macros"));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(ListedNames().size(), 50u);
+}
+
 TEST_F(CtlMacroTest, TheLongestMacrosThroughShow) {
     // 4000 events is the most the page holds. Recorded typing fits the bus's one datagram; the
     // longest names with the longest delays do not, and the refusal says to export instead.
