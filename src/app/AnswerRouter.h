@@ -46,6 +46,8 @@ class AnswerRouter final : public panels::IUserPrompts,
     void SetScript(ScriptedAnswers* script) { script_ = script; }
     // The script answering now; null while a person does.
     ScriptedAnswers* Script() const { return script_; }
+    // Whether a script answers now instead of the user.
+    bool Scripted() const { return script_ != nullptr; }
 
     bool Confirm(std::string_view textKey) override;
     void Tell(std::string_view textKey) override;

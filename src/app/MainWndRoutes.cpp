@@ -23,25 +23,31 @@ constexpr int kLastRememberedMode = 20;
 
 constexpr const char* kMacroMenuFile = "XML/Menus/macro_action_menu.xml";
 
+// The macro page's questions: a korvanctl script answers them while it runs (a modal box would
+// stop the script), the message box otherwise.
 class MessageBoxDialogs final : public IUserDialogs {
   public:
-    explicit MessageBoxDialogs(const skin::CPaintManagerUI& owner) : owner_(owner) {}
+    MessageBoxDialogs(const skin::CPaintManagerUI& owner, AnswerRouter& answers)
+        : owner_(owner), answers_(answers) {}
     bool Confirm(std::string_view textKey) override {
+        if (answers_.Scripted()) return answers_.Confirm(textKey);
         return ShowMessageBox(owner_, "msg_title_text", std::string(textKey), MsgMode::Confirm) ==
                1;
     }
     void Notice(std::string_view textKey) override {
+        if (answers_.Scripted()) return answers_.Tell(textKey);
         ShowMessageBox(owner_, "msg_title_text", std::string(textKey));
     }
 
   private:
     const skin::CPaintManagerUI& owner_;
+    AnswerRouter& answers_;
 };
 
 }  // namespace
 
 void CMainWnd::BuildMacroRoutes() {
-    dialogs_ = std::make_unique<MessageBoxDialogs>(m_pm);
+    dialogs_ = std::make_unique<MessageBoxDialogs>(m_pm, answers_);
     MacroPageRoutes::Context context;
     context.window = this;
     context.grab = services_.inputGrab;

@@ -95,10 +95,14 @@ constexpr CommandSpec kCommands[] = {
     {"settings set", "<name> <value>", kKeyboard, "change one of the keyboard's settings",
      kNoOptions},
 
-    {"macro list", "", kNoDevice, "the macros of the macro library", kNoOptions},
-    {"macro show", "<name>", kNoDevice, "a macro's events", kNoOptions},
-    {"macro import", "<file>", kNoDevice, "add a macro from a file", kNoOptions},
-    {"macro export", "<name> <file>", kNoDevice, "write a macro to a file", kNoOptions},
+    {"macro list", "", kNoDevice,
+     "the macros of the keyboard's macro library: name, id, events, duration", kNoOptions},
+    {"macro show", "<name>", kNoDevice,
+     "a macro's events; name it as the macro page lists it, or by its id", kNoOptions},
+    {"macro import", "<file>", kNoDevice, "add a macro from a .mac file, as the macro page does",
+     kNoOptions},
+    {"macro export", "<name> <file>", kNoDevice,
+     "write a macro's file, as the macro page's export does", kNoOptions},
     {"macro assign", "<name> <key>", kKeyboard | kMouse, "put a macro on a key or button",
      kMacroAssign},
 

@@ -70,6 +70,9 @@ class MacroLibrary {
     Json::Value SelectedMacroEvents() const;
     // The events of a macro by identifier, for the device's macro upload.
     Json::Value ReadMacroEvents(const std::string& id) const;
+    // The macro file of an identifier (it exists once the macro is saved); empty for an
+    // identifier that is no plain file name.
+    std::filesystem::path MacroFileOf(const std::string& id) const { return MacroFile(id); }
 
     // "macro_n" with the smallest free n; empty (Refused) when the library is full.
     Stored<std::string> NewMacro();
