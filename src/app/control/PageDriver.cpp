@@ -18,6 +18,28 @@ void NotifyFrom(skin::CControlUI& control, std::string_view type, skin::WPARAM w
         manager->SendNotify(&control, type, wParam);
 }
 
+// Shown as far as the page goes: the control and its containers below the page are visible, each
+// on the selected page of a tab layout among them. The page itself may be off screen.
+bool ShownInPage(const skin::CControlUI& control, const skin::CControlUI& page) {
+    for (const skin::CControlUI* c = &control; c != nullptr && c != &page; c = c->GetParent()) {
+        if (!c->IsVisibleFlag()) return false;
+        if (const auto* tabs = dynamic_cast<const skin::CTabLayoutUI*>(c->GetParent()))
+            if (tabs->GetItemAt(tabs->GetCurSel()) != c) return false;
+    }
+    return true;
+}
+
+// A person's click: a button clicks, an option also selects (grouped) or toggles. Activate()
+// would refuse a control whose page is not on screen.
+bool Press(skin::CControlUI& control) {
+    auto* button = dynamic_cast<skin::CButtonUI*>(&control);
+    if (!button) return control.Activate();
+    NotifyFrom(control, skin::notify::kClick);
+    if (auto* option = dynamic_cast<skin::COptionUI*>(&control))
+        option->Selected(option->GetGroup().empty() ? !option->IsSelected() : true);
+    return true;
+}
+
 skin::CControlUI* FindIn(skin::CControlUI& control, std::string_view name) {
     if (control.GetName() == name) return &control;
     if (auto* container = dynamic_cast<skin::CContainerUI*>(&control)) {
@@ -37,19 +59,19 @@ skin::CControlUI* PageDriver::Find(std::string_view name) const {
 
 bool PageDriver::Usable(std::string_view name) const {
     const skin::CControlUI* control = Find(name);
-    return control && control->IsVisible() && control->IsEnabled();
+    return control && ShownInPage(*control, page_) && control->IsEnabled();
 }
 
 bool PageDriver::Click(std::string_view name) {
     skin::CControlUI* control = Find(name);
-    return control && Usable(name) && control->Activate();
+    return control && Usable(name) && Press(*control);
 }
 
 bool PageDriver::Check(std::string_view name, bool on) {
     auto* option = Find<skin::COptionUI>(name);
     if (!option || !Usable(name)) return false;
     if (option->IsSelected() == on) return true;
-    return option->Activate() && option->IsSelected() == on;
+    return Press(*option) && option->IsSelected() == on;
 }
 
 bool PageDriver::Choose(std::string_view name, int index) {
