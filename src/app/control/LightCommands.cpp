@@ -53,6 +53,14 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
+// `text` padded with blanks to `width` bytes: on the right, or on the left for a negative width.
+std::string Pad(std::string text, int width) {
+    const auto size = static_cast<std::size_t>(width < 0 ? -width : width);
+    if (text.size() >= size) return text;
+    const std::string blanks(size - text.size(), ' ');
+    return width < 0 ? blanks + text : text + blanks;
+}
+
 std::string Owner(const Device& device) {
     return "the " + std::string(DeviceWord(device)) + "'s";
 }
@@ -504,12 +512,10 @@ void ListModes(const Call& call, Device& device, const Panel& panel) {
             entry["right"] = Texts::Current(rightKey);
         }
         list.append(entry);
-        char head[8];
-        std::snprintf(head, sizeof head, "%3d  ", mode.number);
-        std::string line = head + entry["englishName"].asString();
-        if (entry["name"].asString() != entry["englishName"].asString())
-            line += " / " + entry["name"].asString();
-        line += "  [" + mode.key + "]  " + UseText(use);
+        std::string name = entry["englishName"].asString();
+        if (entry["name"].asString() != name) name += " / " + entry["name"].asString();
+        std::string line = Pad(std::to_string(mode.number), -3) + "  " + Pad(name, 24) + " " +
+                           Pad("[" + mode.key + "]", 36) + " " + UseText(use);
         if (use.direction)
             line += " (left: " + entry["left"].asString() +
                     ", right: " + entry["right"].asString() + ")";
