@@ -247,6 +247,10 @@ struct OtherKind {
     std::string folder;
 };
 
+void PrintTo(const OtherKind& kind, std::ostream* out) {
+    *out << kind.word;
+}
+
 class CtlLightKindTest : public CtlLightTest, public ::testing::WithParamInterface<OtherKind> {};
 
 TEST_P(CtlLightKindTest, SetEndsInTheDeviceAndItsProfile) {
