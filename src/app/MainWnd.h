@@ -163,7 +163,8 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     void OnCloseButton();
     void OnNoDeviceOk();
     void OnFunctionTab(skin::TNotifyUI& msg, int function);
-    void OnSyncLighting();
+    // "deng_same_mode" on the page of `source`.
+    void OnSyncLighting(devices::CTarnisUSBDevice* source);
     void OnSeveralVisible(bool several);
     void UpdateSyncButton();
     void OnGameEvent(std::uint64_t kind, std::int64_t mode);

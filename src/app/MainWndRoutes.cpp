@@ -115,7 +115,9 @@ void CMainWnd::BindRoutes() {
     routes_.Bind(R::SyncMark, [this](skin::TNotifyUI& msg, int) {
         if (devices_ && msg.pSender) devices_->OnSyncMarkChanged(*msg.pSender);
     });
-    routes_.Bind(R::SyncLighting, [this](skin::TNotifyUI&, int) { OnSyncLighting(); });
+    // The button speaks for the device of its page (korvanctl clicks it on pages not shown).
+    routes_.Bind(R::SyncLighting,
+                 [this](skin::TNotifyUI& msg, int) { OnSyncLighting(DeviceOf(msg.pSender)); });
     routes_.Bind(R::FunctionTab,
                  [this](skin::TNotifyUI& msg, int function) { OnFunctionTab(msg, function); });
     routes_.Bind(R::ProfileCombo, [this](skin::TNotifyUI& msg, int) {
@@ -247,11 +249,10 @@ void CMainWnd::OnFunctionTab(skin::TNotifyUI& msg, int function) {
     ForwardToPages(MainRoute::FunctionTab, msg, function);
 }
 
-void CMainWnd::OnSyncLighting() {
-    devices::CTarnisUSBDevice* selected = SelectedDevice();
-    if (!selected || !devices_) return;
+void CMainWnd::OnSyncLighting(devices::CTarnisUSBDevice* source) {
+    if (!source || !devices_) return;
     IDeviceLighting& lighting = Lighting();
-    if (!sync_.Start(*selected, devices_->AllDevices(), lighting, screen_)) {
+    if (!sync_.Start(*source, devices_->AllDevices(), lighting, screen_)) {
         platform::DebugOutput("app: the selected device's light mode has no shared effect");
         return;
     }
@@ -270,16 +271,15 @@ void CMainWnd::OnSeveralVisible(bool several) {
 
 void CMainWnd::UpdateSyncButton() {
     // Each lighting panel offers it with two devices or more, in the modes its table names;
-    // usable when the selected device runs an effect the others share.
+    // usable when its device runs an effect the others share.
     if (!devices_) return;
     const bool several = devices_->Selector().VisibleCount() > 1;
-    devices::CTarnisUSBDevice* selected = SelectedDevice();
     for (devices::CTarnisUSBDevice* device : devices_->AllDevices()) {
         panels::CLightControlUI* panel = LightPanelOf(*device);
         if (!panel) continue;
         panel->SetSameModeAvailable(several);
         skin::CControlUI* same = panel->Find("deng_same_mode");
-        if (!same || device != selected) continue;
+        if (!same) continue;
         const bool shared =
             SharedEffectOf(device->Product(), LightOf(*device).lightMode).has_value();
         same->SetEnabled(shared);

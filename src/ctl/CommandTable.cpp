@@ -19,10 +19,20 @@ constexpr OptionSpec kLightSet[] = {
     {"mode", "MODE", "light mode by number or by its name (see light modes)", ""},
     {"brightness", "N", "brightness, 0 to the device's maximum", ""},
     {"speed", "N", "speed, 0 to the device's maximum", ""},
-    {"direction", "DIR", "direction of the effect: left or right (the panel's first or second)",
+    {"direction", "DIR",
+     "direction of the effect: left or right (the panel's first or second choice; light modes "
+     "shows what they mean in each mode), or the choice's name",
      "left right"},
-    {"colour", "RRGGBB", "colour as six hexadecimal digits (also #RRGGBB)", ""},
+    {"colour", "RRGGBB", "colour as six hexadecimal digits (also #RRGGBB); turns multicolour off",
+     ""},
     {"multicolour", "on|off", "cycle through the colours instead of one colour", "on off"},
+};
+
+constexpr OptionSpec kLightSync[] = {
+    {"from", "KIND",
+     "the device whose effect all take: keyboard, mouse, pad or headset (default: the device "
+     "shown in the window)",
+     "keyboard mouse pad headset"},
 };
 
 constexpr OptionSpec kMacroAssign[] = {
@@ -77,7 +87,7 @@ constexpr CommandSpec kCommands[] = {
     {"light modes", "", kAnyDevice, "the light modes of the device, by number and name",
      kNoOptions},
     {"light sync", "<state>", kNoDevice,
-     "the same lighting on every attached device (on), or each its own (off)", kNoOptions,
+     "the same lighting on every attached device (on), or each its own (off)", kLightSync,
      "on off"},
 
     {"key get", "<key>", kKeyboard, "a key's assignment", kNoOptions},

@@ -18,6 +18,17 @@ void NotifyFrom(skin::CControlUI& control, std::string_view type, skin::WPARAM w
         manager->SendNotify(&control, type, wParam);
 }
 
+// A person's click: a button clicks, an option also selects (grouped) or toggles. Activate()
+// would refuse a control whose page is not on screen.
+bool Press(skin::CControlUI& control) {
+    auto* button = dynamic_cast<skin::CButtonUI*>(&control);
+    if (!button) return control.Activate();
+    NotifyFrom(control, skin::notify::kClick);
+    if (auto* option = dynamic_cast<skin::COptionUI*>(&control))
+        option->Selected(option->GetGroup().empty() ? !option->IsSelected() : true);
+    return true;
+}
+
 skin::CControlUI* FindIn(skin::CControlUI& control, std::string_view name) {
     if (control.GetName() == name) return &control;
     if (auto* container = dynamic_cast<skin::CContainerUI*>(&control)) {
@@ -50,17 +61,9 @@ bool PageDriver::Usable(std::string_view name) const {
     return control && ShownOnPage(*control, page_) && control->IsEnabled();
 }
 
-// What a click does, without asking whether the control is on screen: a button reports the
-// click, an option is selected (a check box toggles) after it.
 bool PageDriver::Click(std::string_view name) {
     skin::CControlUI* control = Find(name);
-    if (!control || !Usable(name)) return false;
-    auto* button = dynamic_cast<skin::CButtonUI*>(control);
-    if (!button) return false;
-    NotifyFrom(*button, skin::notify::kClick);
-    if (auto* option = dynamic_cast<skin::COptionUI*>(button))
-        option->Selected(option->GetGroup().empty() ? !option->IsSelected() : true);
-    return true;
+    return control && Usable(name) && Press(*control);
 }
 
 bool PageDriver::Check(std::string_view name, bool on) {
