@@ -35,7 +35,8 @@ constexpr OptionSpec kDpiSet[] = {
 };
 
 constexpr OptionSpec kEqSet[] = {
-    {"preset", "NAME", "an equaliser preset or user equaliser by name", ""},
+    {"preset", "NAME",
+     "a user equaliser by name, or a preset: \"Preset 1\" to \"Preset 12\" (or 1 to 12)", ""},
 };
 
 constexpr OptionSpec kLevelSet[] = {
@@ -107,7 +108,12 @@ constexpr CommandSpec kCommands[] = {
      "assign a mouse button: a category of the button list and its value", kNoOptions},
 
     {"eq get", "", kHeadset, "the equaliser: preset, bands and user equalisers", kNoOptions},
-    {"eq set", "[<band=gain>...]", kHeadset, "choose an equaliser or change its bands", kEqSet},
+    {"eq set", "[<band=gain>...]", kHeadset,
+     "choose an equaliser preset or user equaliser, or change bands (BAND=GAIN, e.g. 3=-4)",
+     kEqSet},
+    {"eq save", "[<name>]", kHeadset,
+     "save the bands as a new user equaliser, or into the chosen one without a name", kNoOptions},
+    {"eq delete", "<name>", kHeadset, "delete a user equaliser", kNoOptions},
     {"mic get", "", kHeadset, "the microphone's level and switch", kNoOptions},
     {"mic set", "", kHeadset, "change the microphone's level or switch", kLevelSet},
     {"monitor get", "", kHeadset, "the monitoring (side tone) level and switch", kNoOptions},

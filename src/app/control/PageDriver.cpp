@@ -29,6 +29,32 @@ skin::CControlUI* FindIn(skin::CControlUI& control, std::string_view name) {
     return nullptr;
 }
 
+// A page behind another tab is hidden by its tab layout alone. For the length of one input it is
+// shown to the controls' own checks, as a person's input finds it on screen; then the tab
+// layout's choice is put back.
+class ShownForInput {
+  public:
+    explicit ShownForInput(skin::CControlUI& page)
+        : page_(page), lent_(page.IsVisibleFlag() && !page.IsVisible()) {
+        if (lent_) page_.SetInternVisible(true);
+    }
+    ~ShownForInput() {
+        if (!lent_) return;
+        const skin::CControlUI* parent = page_.GetParent();
+        const auto* tabs = dynamic_cast<const skin::CTabLayoutUI*>(parent);
+        const bool shown =
+            tabs ? tabs->IsVisible() && tabs->GetItemIndex(&page_) == tabs->GetCurSel()
+                 : parent && parent->IsVisible();
+        page_.SetInternVisible(shown);
+    }
+    ShownForInput(const ShownForInput&) = delete;
+    ShownForInput& operator=(const ShownForInput&) = delete;
+
+  private:
+    skin::CControlUI& page_;
+    bool lent_;
+};
+
 }  // namespace
 
 skin::CControlUI* PageDriver::Find(std::string_view name) const {
@@ -36,16 +62,19 @@ skin::CControlUI* PageDriver::Find(std::string_view name) const {
 }
 
 bool PageDriver::Usable(std::string_view name) const {
+    const ShownForInput shown(page_);
     const skin::CControlUI* control = Find(name);
     return control && control->IsVisible() && control->IsEnabled();
 }
 
 bool PageDriver::Click(std::string_view name) {
+    const ShownForInput shown(page_);
     skin::CControlUI* control = Find(name);
     return control && Usable(name) && control->Activate();
 }
 
 bool PageDriver::Check(std::string_view name, bool on) {
+    const ShownForInput shown(page_);
     auto* option = Find<skin::COptionUI>(name);
     if (!option || !Usable(name)) return false;
     if (option->IsSelected() == on) return true;
@@ -53,6 +82,7 @@ bool PageDriver::Check(std::string_view name, bool on) {
 }
 
 bool PageDriver::Choose(std::string_view name, int index) {
+    const ShownForInput shown(page_);
     auto* list = Find<skin::CListBaseUI>(name);
     if (!list || !Usable(name)) return false;
     if (index < 0 || index >= list->GetCount()) return false;
@@ -60,6 +90,7 @@ bool PageDriver::Choose(std::string_view name, int index) {
 }
 
 bool PageDriver::Slide(std::string_view name, int value) {
+    const ShownForInput shown(page_);
     auto* slider = Find<skin::CSliderUI>(name);
     if (!slider || !Usable(name)) return false;
     const int before = slider->GetValue();
@@ -71,6 +102,7 @@ bool PageDriver::Slide(std::string_view name, int value) {
 }
 
 bool PageDriver::Type(std::string_view name, std::string text) {
+    const ShownForInput shown(page_);
     auto* edit = Find<skin::CEditUI>(name);
     if (!edit || !Usable(name) || edit->IsReadOnly()) return false;
     edit->SetText(std::move(text));
@@ -80,6 +112,7 @@ bool PageDriver::Type(std::string_view name, std::string text) {
 }
 
 bool PageDriver::PickColour(std::string_view name, std::uint32_t argb) {
+    const ShownForInput shown(page_);
     auto* palette = Find<skin::CColorPaletteUI>(name);
     if (!palette || !Usable(name)) return false;
     palette->SetSelectColor(argb);
