@@ -44,6 +44,12 @@ constexpr OptionSpec kLevelSet[] = {
     {"state", "on|off", "switched on or off", "on off"},
 };
 
+constexpr OptionSpec kVoiceSet[] = {
+    {"state", "on|off", "switched on or off", "on off"},
+    {"effect", "N", "voice effect 1-4 (the page's Voice 1 to Voice 4); needs the changer on",
+     "1 2 3 4"},
+};
+
 // An empty span for rows without options of their own.
 constexpr std::span<const OptionSpec> kNoOptions{};
 
@@ -118,6 +124,8 @@ constexpr CommandSpec kCommands[] = {
     {"mic set", "", kHeadset, "change the microphone's level or switch", kLevelSet},
     {"monitor get", "", kHeadset, "the monitoring (side tone) level and switch", kNoOptions},
     {"monitor set", "", kHeadset, "change the monitoring level or switch", kLevelSet},
+    {"voice get", "", kHeadset, "the voice changer: switch and effect", kNoOptions},
+    {"voice set", "", kHeadset, "switch the voice changer or choose its effect", kVoiceSet},
 };
 
 }  // namespace

@@ -145,6 +145,37 @@ TEST_F(CtlHeadsetTest, EqualiserPresetsBandsAndUserEqualisers) {
     EXPECT_EQ(CtlJson({"eq", "get"})["result"], eq);
 }
 
+TEST_F(CtlHeadsetTest, VoiceChangerSwitchAndEffect) {
+    Start({DeviceKind::Headset});
+    CtlJson({"voice", "set", "--state", "off"});
+    const CtlResult off = Ctl({"voice", "set", "--effect", "2"});
+    EXPECT_EQ(off.exit, 1);
+    EXPECT_THAT(off.err, HasSubstr("the voice changer is off: switch it on with --state on"));
+
+    const Json::Value voice = CtlJson({"voice", "set", "--state", "on", "--effect", "3"});
+    EXPECT_EQ(voice["result"]["on"], true);
+    EXPECT_EQ(voice["result"]["effect"], 3);
+    EXPECT_EQ(LibraryState()["input.Enable_MAGICVOICE"], 1);
+    EXPECT_EQ(LibraryState()["input.MagicVoice_Selection"], 2);
+    EXPECT_EQ(ProfilesWith("MagicType", 3), 1);
+    EXPECT_EQ(CtlJson({"voice", "get"})["result"], voice["result"]);
+}
+
+TEST_F(CtlHeadsetTest, WithoutTheHeadsetsOutputItsAudioIsRefused) {
+    for (const char* module : {"module-null-sink", "module-remap-source"})
+        ASSERT_EQ(sound.Pactl({"unload-module", module}).status, 0) << module;
+    Start({DeviceKind::Headset});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"eq", "get"},
+                                                 {"mic", "set", "--level", "10"},
+                                                 {"monitor", "get"},
+                                                 {"voice", "get"}}) {
+        const CtlResult result = Ctl(args);
+        EXPECT_EQ(result.exit, 1) << result.out;
+        EXPECT_THAT(result.err, HasSubstr("the headset's audio is not available: the sound "
+                                          "server lists no output of the headset"));
+    }
+}
+
 TEST_F(CtlHeadsetTest, RefusalsSayWhyAndChangeNothing) {
     Start({DeviceKind::Headset});
     CtlJson({"mic", "set", "--level", "60"});
@@ -171,6 +202,7 @@ TEST_F(CtlHeadsetTest, RefusalsSayWhyAndChangeNothing) {
         {{"eq", "set"}, "nothing to change"},
         {{"eq", "save"}, "a user equaliser is saved from changed bands"},
         {{"eq", "delete", "Nothing"}, "no user equaliser is called 'Nothing'"},
+        {{"voice", "set", "--effect", "5"}, "there is no voice effect '5': give 1 to 4"},
         {{"monitor", "get"}, "the headset's monitoring is not available"},
         {{"monitor", "set", "--level", "10"}, "the headset's monitoring is not available"},
     };

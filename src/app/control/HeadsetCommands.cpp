@@ -240,22 +240,21 @@ Json::Value EqJson(const hs::HeadsetAudioControls& audio) {
     return result;
 }
 
-std::string HzText(int hz) {
-    return hz >= 1000 ? std::to_string(hz / 1000) + " kHz" : std::to_string(hz) + " Hz";
+std::string PadLeft(std::string text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
 std::string EqText(const hs::HeadsetAudioControls& audio) {
     const EqChoice choice = ChoiceOf(audio);
     std::string text = "equaliser: " + (choice.name.isNull() ? "none" : choice.name.asString());
     if (choice.kind == "user") text += " (user equaliser)";
+    if (choice.kind == "custom") text += " (bands not saved)";
     text += "\n";
     for (std::size_t i = 0; i < kBandHz.size(); ++i) {
-        std::string line = "  band " + std::to_string(i + 1);
-        line.resize(10, ' ');
-        line += HzText(kBandHz[i]);
-        line.resize(20, ' ');
         const int gain = audio.BandValues()[i];
-        text += line + (gain > 0 ? "+" : "") + std::to_string(gain) + "\n";
+        text += "  band " + PadLeft(std::to_string(i + 1), 2) +
+                PadLeft(std::to_string(kBandHz[i]), 7) + " Hz" +
+                PadLeft((gain > 0 ? "+" : "") + std::to_string(gain), 5) + "\n";
     }
     const auto& names = audio.UserEqualiserNames();
     text += "user equalisers: " + (names.empty() ? std::string("none") : Joined(names)) + "\n";
@@ -441,6 +440,80 @@ void DeleteEq(const Call& call) {
     call->Done(EqJson(audio), EqText(audio));
 }
 
+// ---- voice changer ----
+
+constexpr std::string_view kVoiceSwitch = "magic_enable_option";
+constexpr std::string_view kVoiceEffect = "magic_option_";
+constexpr int kVoiceEffects = 4;
+constexpr std::string_view kVoiceMissing =
+    "the headset's voice changer is not available: the audio library does not offer it for the "
+    "headset's microphone (see the headset page)";
+
+Json::Value VoiceJson(const hs::HeadsetAudioControls& audio) {
+    Json::Value result(Json::objectValue);
+    result["device"] = "headset";
+    result["on"] = audio.WordOf(Word::MagicEnable) != 0;
+    const int effect = audio.WordOf(Word::MagicType);
+    result["effect"] = effect >= 1 && effect <= kVoiceEffects ? Json::Value(effect) : Json::Value();
+    return result;
+}
+
+std::string VoiceText(const hs::HeadsetAudioControls& audio) {
+    const int effect = audio.WordOf(Word::MagicType);
+    return std::string("voice changer: ") + (audio.WordOf(Word::MagicEnable) != 0 ? "on" : "off") +
+           ", effect " +
+           (effect >= 1 && effect <= kVoiceEffects ? std::to_string(effect) : std::string("none")) +
+           "\n";
+}
+
+void GetVoice(const Call& call) {
+    CTarnisHS6533Device* headset = Headset(call);
+    if (!headset) return;
+    PageDriver page(*headset);
+    if (!Offered(call, *headset, page, kVoiceSwitch, kVoiceMissing)) return;
+    call->Done(VoiceJson(headset->Audio()), VoiceText(headset->Audio()));
+}
+
+void SetVoice(const Call& call) {
+    CTarnisHS6533Device* headset = Headset(call);
+    if (!headset) return;
+    PageDriver page(*headset);
+    if (!Offered(call, *headset, page, kVoiceSwitch, kVoiceMissing)) return;
+    const hs::HeadsetAudioControls& audio = headset->Audio();
+
+    const auto stateText = call->Option("state");
+    const auto effectText = call->Option("effect");
+    if (!stateText && !effectText)
+        return call->Refuse("nothing to change: give --state on|off or --effect N");
+    std::optional<bool> on;
+    if (stateText) {
+        on = Switch(*stateText);
+        if (!on) return call->Refuse("--state takes on or off, not '" + *stateText + "'");
+    }
+    std::optional<int> effect;
+    if (effectText) {
+        effect = Integer(*effectText);
+        if (!effect || *effect < 1 || *effect > kVoiceEffects)
+            return call->Refuse("there is no voice effect '" + *effectText + "': give 1 to " +
+                                std::to_string(kVoiceEffects));
+        // The effects are offered only while the changer is on.
+        if (!on.value_or(audio.WordOf(Word::MagicEnable) != 0))
+            return call->Refuse(
+                "the voice changer is off: switch it on with --state on to choose an effect");
+    }
+
+    if (on && !page.Check(kVoiceSwitch, *on))
+        return call->RefuseWithNotices("the audio library did not switch the voice changer " +
+                                       std::string(*on ? "on" : "off") +
+                                       ": nothing was changed; see korvanctl voice get");
+    if (effect && (!page.Check(Numbered(kVoiceEffect, *effect), true) ||
+                   audio.WordOf(Word::MagicType) != *effect))
+        return call->RefuseWithNotices("the audio library did not take the voice effect" +
+                                       std::string(on ? " (the voice changer was switched)" : "") +
+                                       "; see korvanctl voice get");
+    call->Done(VoiceJson(audio), VoiceText(audio));
+}
+
 // A headset just found shows its page's audio state only once its settings are loaded (the
 // light thread starts last): a command waits for that.
 CommandHandler OnLoadedPage(std::function<void(const Call&)> handler) {
@@ -468,6 +541,8 @@ void AddHeadsetCommands(CommandRegistry& registry) {
     add("mic set", [](const Call& call) { SetChannel(call, kMicrophone); });
     add("monitor get", [](const Call& call) { GetChannel(call, kMonitoring); });
     add("monitor set", [](const Call& call) { SetChannel(call, kMonitoring); });
+    add("voice get", GetVoice);
+    add("voice set", SetVoice);
 }
 
 }  // namespace korvan::app::control
