@@ -140,8 +140,13 @@ TEST_F(CtlHeadsetTest, EqualiserPresetsBandsAndUserEqualisers) {
     EXPECT_EQ(Gains(eq), (std::vector<int>{10, -5, 0, -3, -4, -3, -2, -1, 0, 6}));
     EXPECT_EQ(LibraryState()["output.EQ_Slider2"], -5);
 
+    // Deleting while a preset is chosen leaves the preset.
+    CtlJson({"eq", "set", "--preset", "Preset 7"});
     eq = CtlJson({"eq", "delete", "Bass Cut"})["result"];
     EXPECT_EQ(eq["user"], Json::Value(Json::arrayValue));
+    EXPECT_EQ(eq["preset"], "Preset 7");
+    EXPECT_EQ(Gains(eq), (std::vector<int>{14, 10, 4, 0, -4, -3, -1, 1, 2, 3}));
+    EXPECT_EQ(LibraryState()["output.EQ_Slider1"], 14);
     EXPECT_EQ(CtlJson({"eq", "get"})["result"], eq);
 }
 

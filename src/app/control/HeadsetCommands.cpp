@@ -433,10 +433,14 @@ void DeleteEq(const Call& call) {
                                            : "the user equalisers are " + Joined(names)));
     }
     const std::size_t before = audio.UserEqualiserNames().size();
+    const int preset = audio.WordOf(Word::EqType);
     if (!ChooseUserEqualiser(page, *index) || !page.Click(kDeleteButton) ||
         audio.UserEqualiserNames().size() != before - 1)
         return call->RefuseWithNotices(
             "the headset page did not delete the equaliser; see korvanctl eq get");
+    // The list is reached through the custom choice; a preset that was chosen is chosen again,
+    // so that deleting leaves what is heard alone.
+    if (preset >= 1 && preset <= hs::kPresetCount) page.Check(Numbered(kEqOption, preset), true);
     call->Done(EqJson(audio), EqText(audio));
 }
 
