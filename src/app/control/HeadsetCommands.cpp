@@ -49,7 +49,6 @@ constexpr std::string_view kDeleteButton = "hs_EQ_btn_delete";
 // The microphone and the monitoring have the same controls on the page.
 struct Channel {
     std::string_view noun;  // "microphone"
-    std::string_view row;
     std::string_view slider;
     std::string_view option;
     Word level;
@@ -59,7 +58,6 @@ struct Channel {
 
 constexpr Channel kMicrophone{
     "microphone",
-    "mic_layout",
     "6533_MicIn_slider",
     "6533_MicIn_option",
     Word::MicInValue,
@@ -69,7 +67,6 @@ constexpr Channel kMicrophone{
 
 constexpr Channel kMonitoring{
     "monitoring",
-    "monitor_layout",
     "6533_MicMoniter_slider",
     "6533_MicMoniter_option",
     Word::MicMoniterValue,
@@ -88,7 +85,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::optional<int> Integer(std::string_view text) {
     int value = 0;
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())
         return std::nullopt;
