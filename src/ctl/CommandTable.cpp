@@ -115,10 +115,9 @@ constexpr CommandSpec kCommands[] = {
 
     {"eq get", "", kHeadset, "the equaliser: preset, bands and user equalisers", kNoOptions},
     {"eq set", "[<band=gain>...]", kHeadset,
-     "choose an equaliser preset or user equaliser, or change bands (BAND=GAIN, e.g. 3=-4)",
-     kEqSet},
+     "choose an equaliser or change bands (BAND=GAIN, e.g. 3=-4)", kEqSet},
     {"eq save", "[<name>]", kHeadset,
-     "save the bands as a new user equaliser, or into the chosen one without a name", kNoOptions},
+     "save the bands as a user equaliser (into the chosen one without a name)", kNoOptions},
     {"eq delete", "<name>", kHeadset, "delete a user equaliser", kNoOptions},
     {"mic get", "", kHeadset, "the microphone's level and switch", kNoOptions},
     {"mic set", "", kHeadset, "change the microphone's level or switch", kLevelSet},
