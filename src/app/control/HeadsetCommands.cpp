@@ -515,16 +515,16 @@ void SetVoice(const Call& call) {
     call->Done(VoiceJson(audio), VoiceText(audio));
 }
 
-// A headset just found shows its page's audio state only once its settings are loaded (the
-// light thread starts last): a command waits for that.
+// A headset just found shows its page's audio state only once its settings are loaded: a command
+// waits for that.
 CommandHandler OnLoadedPage(std::function<void(const Call&)> handler) {
     return [handler = std::move(handler)](const Call& call) {
         CTarnisHS6533Device* headset = Headset(call);
         if (!headset) return;
-        if (headset->LightThreadRunning()) return handler(call);
-        call->When(
-            [headset] { return headset->LightThreadRunning(); }, [handler, call] { handler(call); },
-            "the headset's settings did not load: plug it in again and retry", kLoadDeadline);
+        if (headset->PageLoaded()) return handler(call);
+        call->When([headset] { return headset->PageLoaded(); }, [handler, call] { handler(call); },
+                   "the headset's settings did not load: plug it in again and retry",
+                   kLoadDeadline);
     };
 }
 

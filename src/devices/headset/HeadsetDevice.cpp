@@ -104,6 +104,7 @@ void CTarnisHS6533Device::LoadFromDevice() {
     LoadProfile();
     controls_.ReadAudioState();
     RefreshLightPanel();
+    pageLoaded_ = true;
     StartLightThread();
 }
 
