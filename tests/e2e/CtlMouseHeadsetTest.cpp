@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "CtlSession.h"
 #include "PrivateSoundServer.h"
@@ -51,7 +50,7 @@ class CtlHeadsetTest : public CtlTest {
         home.Set("PULSE_SERVER", sound.Address());
     }
 
-    // The audio words of the headset's profile files that hold `word` = `value`.
+    // How many of the headset's profile files have the audio word `word` at `value`.
     int ProfilesWith(const char* word, int value) const {
         int found = 0;
         for (const auto& entry :
