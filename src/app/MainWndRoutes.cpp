@@ -124,13 +124,12 @@ void CMainWnd::BindRoutes() {
         profileTimerDevice_ = DeviceOf(msg.pSender);
         if (profileTimerDevice_) SetTimer(kProfileTimer, kProfileDelayMs);
     });
-    // The headset's audio controls are its own; a refusal is shown over the window.
+    // The headset's audio controls are its own; a refusal is shown over the window, or given
+    // to the korvanctl command that worked the control.
     routes_.Bind(R::Headset, [this](skin::TNotifyUI& msg, int index) {
         auto* headset = dynamic_cast<devices::CTarnisHS6533Device*>(DeviceOf(msg.pSender));
         if (!headset) return ForwardToPages(R::Headset, msg, index);
-        headset->SetMessageSink([this](std::string_view textKey) {
-            ShowMessageBox(m_pm, "msg_title_text", std::string(textKey));
-        });
+        headset->SetMessageSink([this](std::string_view textKey) { answers_.Tell(textKey); });
         headset->OnPageNotify(msg);
     });
     routes_.Bind(R::SkinWindow, [this](skin::TNotifyUI&, int) { OpenSkinPopup(); });

@@ -45,7 +45,8 @@ constexpr OptionSpec kDpiSet[] = {
 };
 
 constexpr OptionSpec kEqSet[] = {
-    {"preset", "NAME", "an equaliser preset or user equaliser by name", ""},
+    {"preset", "NAME",
+     "a user equaliser by name, or a preset: \"Preset 1\" to \"Preset 12\" (or 1 to 12)", ""},
 };
 
 constexpr OptionSpec kLevelSet[] = {
@@ -56,6 +57,12 @@ constexpr OptionSpec kLevelSet[] = {
 constexpr std::string_view kStageChoices = "0 1 2 3 4";
 constexpr std::string_view kButtonChoices =
     "left right middle forward back dpi-up dpi-down dpi-cycle game-mode dpi-shift fire";
+
+constexpr OptionSpec kVoiceSet[] = {
+    {"state", "on|off", "switched on or off", "on off"},
+    {"effect", "N", "voice effect 1-4 (the page's Voice 1 to Voice 4); needs the changer on",
+     "1 2 3 4"},
+};
 
 // An empty span for rows without options of their own.
 constexpr std::span<const OptionSpec> kNoOptions{};
@@ -130,11 +137,17 @@ constexpr CommandSpec kCommands[] = {
      kNoOptions, kButtonChoices},
 
     {"eq get", "", kHeadset, "the equaliser: preset, bands and user equalisers", kNoOptions},
-    {"eq set", "[<band=gain>...]", kHeadset, "choose an equaliser or change its bands", kEqSet},
+    {"eq set", "[<band=gain>...]", kHeadset,
+     "choose an equaliser or change bands (BAND=GAIN, e.g. 3=-4)", kEqSet},
+    {"eq save", "[<name>]", kHeadset,
+     "save the bands as a user equaliser (into the chosen one without a name)", kNoOptions},
+    {"eq delete", "<name>", kHeadset, "delete a user equaliser", kNoOptions},
     {"mic get", "", kHeadset, "the microphone's level and switch", kNoOptions},
     {"mic set", "", kHeadset, "change the microphone's level or switch", kLevelSet},
     {"monitor get", "", kHeadset, "the monitoring (side tone) level and switch", kNoOptions},
     {"monitor set", "", kHeadset, "change the monitoring level or switch", kLevelSet},
+    {"voice get", "", kHeadset, "the voice changer: switch and effect", kNoOptions},
+    {"voice set", "", kHeadset, "switch the voice changer or choose its effect", kVoiceSet},
 };
 
 }  // namespace

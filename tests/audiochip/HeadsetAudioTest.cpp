@@ -97,6 +97,7 @@ TEST_F(HeadsetAudioTest, StartReportsFailuresAndGoesOn) {
               (std::vector<std::string_view>{kConfLibInitFailedText, kFeaturesFailedText,
                                              kFeaturesFailedText}));
     EXPECT_TRUE(audio_->Ready());
+    EXPECT_TRUE(audio_->HasInput());
     EXPECT_FALSE(audio_->VoiceChangerSupported());
 
     // Without an input device there are only the output's words to read.
@@ -104,6 +105,7 @@ TEST_F(HeadsetAudioTest, StartReportsFailuresAndGoesOn) {
     Chip().playback = {{1, 1, 0, 1}};
     Chip().readable[L"GetSupportFeature"] = "1,2,3";
     EXPECT_EQ(audio_->Start(), (std::vector<std::string_view>{kFeaturesFailedText}));
+    EXPECT_FALSE(audio_->HasInput());
 }
 
 TEST_F(HeadsetAudioTest, FeatureWordsAreItemsZeroFourAndSix) {
@@ -120,6 +122,7 @@ TEST_F(HeadsetAudioTest, NoPlaybackDeviceEndsTheStart) {
     Chip().recording = {{2, 2, 0, 1}};
     EXPECT_TRUE(audio_->Start().empty());
     EXPECT_FALSE(audio_->Ready());
+    EXPECT_FALSE(audio_->HasInput());
     EXPECT_FALSE(audio_->Write(L"MuteControl", 1));
     EXPECT_TRUE(writes_.empty());
     EXPECT_TRUE(reads_.empty());

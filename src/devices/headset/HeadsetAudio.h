@@ -51,6 +51,8 @@ class HeadsetAudio {
     bool Ready() const { return ready_; }
     const AudioDeviceRecord& Output() const { return output_; }
     const AudioDeviceRecord& Input() const { return input_; }
+    // An input device (the headset's microphone) was found.
+    bool HasInput() const { return ready_ && (input_.identifier != 0 || input_.deviceType != 0); }
     // Items 0, 4 and 6 of each device's "GetSupportFeature" (zero when unread).
     const std::array<std::uint32_t, 3>& OutputFeatures() const { return outputFeatures_; }
     const std::array<std::uint32_t, 3>& InputFeatures() const { return inputFeatures_; }

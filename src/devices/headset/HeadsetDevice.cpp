@@ -107,6 +107,7 @@ void CTarnisHS6533Device::LoadFromDevice() {
     LoadProfile();
     controls_.ReadAudioState();
     RefreshLightPanel();
+    pageLoaded_ = true;
     StartLightThread();
 }
 
@@ -127,7 +128,7 @@ void CTarnisHS6533Device::ShowAvailability() {
     if (auto* panel = Control<skin::CControlUI>("Voice6533ControlItem")) panel->SetVisible(ready);
     if (auto* panel = Control<skin::CControlUI>("MagicControlItem"))
         panel->SetVisible(ready && audio_.VoiceChangerSupported());
-    if (auto* row = Control<skin::CControlUI>("mic_layout")) row->SetVisible(ready);
+    if (auto* row = Control<skin::CControlUI>("mic_layout")) row->SetVisible(audio_.HasInput());
     if (auto* row = Control<skin::CControlUI>("monitor_layout"))
         row->SetVisible(ready && controls_.MonitorAvailable());
     if (auto* note = Control<skin::CControlUI>("audio_missing_label")) note->SetVisible(!ready);

@@ -45,6 +45,8 @@ class CTarnisHS6533Device : public CTarnisMousePadDevice {
 
     const headset::HeadsetAudioControls& Audio() const { return controls_; }
     bool AudioReady() const { return audio_.Ready(); }
+    // The page shows the loaded profile and audio state (after the first LoadFromDevice).
+    bool PageLoaded() const { return pageLoaded_; }
     // The start-up messages of the audio library, in order.
     const std::vector<std::string_view>& AudioMessages() const { return audioMessages_; }
     // Reports sent, and those the headset did not take.
@@ -69,6 +71,7 @@ class CTarnisHS6533Device : public CTarnisMousePadDevice {
     HeadsetAudio audio_{nullptr};
     headset::HeadsetAudioControls controls_;
     bool audioStarted_ = false;
+    bool pageLoaded_ = false;
     std::vector<std::string_view> audioMessages_;
     std::size_t reportsSent_ = 0;
     std::size_t reportsFailed_ = 0;
