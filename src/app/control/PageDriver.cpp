@@ -29,6 +29,27 @@ skin::CControlUI* FindIn(skin::CControlUI& control, std::string_view name) {
     return nullptr;
 }
 
+// Shown as the page lays it out: its own flags and the tabs of the page, not whether the page
+// itself is on screen.
+bool ShownInPage(const skin::CControlUI& control, const skin::CControlUI& page) {
+    for (const skin::CControlUI* c = &control; c != nullptr && c != &page; c = c->GetParent()) {
+        if (!c->IsVisibleFlag()) return false;
+        const auto* tab = dynamic_cast<const skin::CTabLayoutUI*>(c->GetParent());
+        if (tab && tab->GetItemAt(tab->GetCurSel()) != c) return false;
+    }
+    return true;
+}
+
+// What a click does to a button or an option, without asking whether the window shows it.
+bool Press(skin::CControlUI& control) {
+    auto* button = dynamic_cast<skin::CButtonUI*>(&control);
+    if (!button) return false;
+    NotifyFrom(control, skin::notify::kClick);
+    if (auto* option = dynamic_cast<skin::COptionUI*>(&control))
+        option->Selected(option->GetGroup().empty() ? !option->IsSelected() : true);
+    return true;
+}
+
 }  // namespace
 
 skin::CControlUI* PageDriver::Find(std::string_view name) const {
@@ -37,19 +58,19 @@ skin::CControlUI* PageDriver::Find(std::string_view name) const {
 
 bool PageDriver::Usable(std::string_view name) const {
     const skin::CControlUI* control = Find(name);
-    return control && control->IsVisible() && control->IsEnabled();
+    return control && ShownInPage(*control, page_) && control->IsEnabled();
 }
 
 bool PageDriver::Click(std::string_view name) {
     skin::CControlUI* control = Find(name);
-    return control && Usable(name) && control->Activate();
+    return control && Usable(name) && Press(*control);
 }
 
 bool PageDriver::Check(std::string_view name, bool on) {
     auto* option = Find<skin::COptionUI>(name);
     if (!option || !Usable(name)) return false;
     if (option->IsSelected() == on) return true;
-    return option->Activate() && option->IsSelected() == on;
+    return Press(*option) && option->IsSelected() == on;
 }
 
 bool PageDriver::Choose(std::string_view name, int index) {
