@@ -27,8 +27,7 @@ constexpr OptionSpec kLightSet[] = {
 
 constexpr OptionSpec kMacroAssign[] = {
     {"repeat", "N",
-     "run the macro N times (1-255) per key press; without it the macro runs in run mode 1",
-     ""},
+     "run the macro N times (1-255) per key press; without it the macro runs in run mode 1", ""},
 };
 
 constexpr OptionSpec kDpiSet[] = {
@@ -86,8 +85,8 @@ constexpr CommandSpec kCommands[] = {
     {"key reset", "<key>", kKeyboard, "give a key back its default function", kNoOptions},
     {"key names", "", kKeyboard, "the key names and assignment categories", kNoOptions},
     {"fn-layer", "[<state>]", kKeyboard,
-     "show, or switch on or off, editing the Fn layer (what keys do while Fn is held)",
-     kNoOptions, "on off"},
+     "show, or switch on or off, editing the Fn layer (what keys do while Fn is held)", kNoOptions,
+     "on off"},
     {"polling-rate", "[<hz>]", kKeyboard | kMouse, "show or set the polling rate", kNoOptions,
      "125 250 500 1000"},
     {"win-lock", "[<state>]", kKeyboard, "show, or switch on or off, the Windows key lock",

@@ -253,8 +253,7 @@ void ApplyToKeyboard(const Call& call, CTarnisKeyboardDevice& kb, std::shared_pt
 
 void Assign(const Call& call, CTarnisKeyboardDevice& kb, int key, const kbwords::Assignment& a) {
     if (const std::optional<int> overflow = MacroOverflow(kb, key, a.code))
-        return call->Refuse(Formatted("message_text_16", *overflow) +
-                            " (nothing was changed)");
+        return call->Refuse(Formatted("message_text_16", *overflow) + " (nothing was changed)");
     auto visit = std::make_shared<PageVisit>(kb);
     PageDriver& page = visit->Driver();
     const std::string name = kbwords::KeyNameOf(key);
@@ -289,8 +288,7 @@ void KeySet(const Call& call) {
     if (!key) return;
     const std::vector<std::string> words(call->Arguments().begin() + 1, call->Arguments().end());
     const storage::KeyRecord& record = kb->Keys()[static_cast<std::size_t>(*key)];
-    const auto parsed =
-        kbwords::ParseAssignment(words, kb->MacroNames(), record.defaultEntry.code);
+    const auto parsed = kbwords::ParseAssignment(words, kb->MacroNames(), record.defaultEntry.code);
     if (const auto* refusal = std::get_if<std::string>(&parsed)) return call->Refuse(*refusal);
     Assign(call, *kb, *key, std::get<kbwords::Assignment>(parsed));
 }
@@ -305,8 +303,8 @@ void KeyReset(const Call& call) {
     if (!visit->Open(kKeyTab) || !page.Click("key_" + std::to_string(*key)) ||
         kb->SelectedKey() != *key || !page.Click("key_butt_keydefalut")) {
         visit->Close();
-        return call->Refuse("the keyboard page does not offer the key " +
-                            kbwords::KeyNameOf(*key) + " now");
+        return call->Refuse("the keyboard page does not offer the key " + kbwords::KeyNameOf(*key) +
+                            " now");
     }
     panels::CKeySetControlUI* panel = kb->KeySetPanel();
     call->When([panel] { return !panel->IsBusy(); },
@@ -410,22 +408,69 @@ int Shown(int index) {
 }
 
 constexpr Setting kSettings[] = {
-    {"polling-rate", "report-rate", SettingKind::Choice, "polling_rate_option_", kSettingsTab,
-     {125, 250, 500, 1000}, "Hz",
-     [](const CTarnisKeyboardDevice& kb) { return Shown(kb.System().pollingRate); }, true},
-    {"win-lock", "", SettingKind::Flag, "winlockflag_option", kSettingsTab, {}, "",
-     [](const CTarnisKeyboardDevice& kb) { return kb.System().winFlag != 0 ? 1 : 0; }, true},
-    {"w-mode", "", SettingKind::Flag, "wflag_option", kSettingsTab, {}, "",
-     [](const CTarnisKeyboardDevice& kb) { return kb.System().wFlag != 0 ? 1 : 0; }, true},
-    {"6-key", "", SettingKind::Flag, "6flag_option", kSettingsTab, {}, "",
-     [](const CTarnisKeyboardDevice& kb) { return kb.System().key6Flag != 0 ? 1 : 0; }, true},
-    {"repeat-rate", "", SettingKind::Slider, "repeat_rate_slider", kSettingsTab, {}, "",
-     [](const CTarnisKeyboardDevice& kb) { return static_cast<int>(kb.System().repeat); }, false},
-    {"repeat-delay", "", SettingKind::Choice, "repeat_delay_check_", kSettingsTab,
-     {250, 500, 750, 1000}, "ms",
-     [](const CTarnisKeyboardDevice& kb) { return Shown(kb.System().repeatDelay); }, false},
-    {"fn-layer", "", SettingKind::Flag, "keyset_fn", kKeyTab, {}, "",
-     [](const CTarnisKeyboardDevice& kb) { return kb.FnLayerShown() ? 1 : 0; }, false},
+    {"polling-rate",
+     "report-rate",
+     SettingKind::Choice,
+     "polling_rate_option_",
+     kSettingsTab,
+     {125, 250, 500, 1000},
+     "Hz",
+     [](const CTarnisKeyboardDevice& kb) { return Shown(kb.System().pollingRate); },
+     true},
+    {"win-lock",
+     "",
+     SettingKind::Flag,
+     "winlockflag_option",
+     kSettingsTab,
+     {},
+     "",
+     [](const CTarnisKeyboardDevice& kb) { return kb.System().winFlag != 0 ? 1 : 0; },
+     true},
+    {"w-mode",
+     "",
+     SettingKind::Flag,
+     "wflag_option",
+     kSettingsTab,
+     {},
+     "",
+     [](const CTarnisKeyboardDevice& kb) { return kb.System().wFlag != 0 ? 1 : 0; },
+     true},
+    {"6-key",
+     "",
+     SettingKind::Flag,
+     "6flag_option",
+     kSettingsTab,
+     {},
+     "",
+     [](const CTarnisKeyboardDevice& kb) { return kb.System().key6Flag != 0 ? 1 : 0; },
+     true},
+    {"repeat-rate",
+     "",
+     SettingKind::Slider,
+     "repeat_rate_slider",
+     kSettingsTab,
+     {},
+     "",
+     [](const CTarnisKeyboardDevice& kb) { return static_cast<int>(kb.System().repeat); },
+     false},
+    {"repeat-delay",
+     "",
+     SettingKind::Choice,
+     "repeat_delay_check_",
+     kSettingsTab,
+     {250, 500, 750, 1000},
+     "ms",
+     [](const CTarnisKeyboardDevice& kb) { return Shown(kb.System().repeatDelay); },
+     false},
+    {"fn-layer",
+     "",
+     SettingKind::Flag,
+     "keyset_fn",
+     kKeyTab,
+     {},
+     "",
+     [](const CTarnisKeyboardDevice& kb) { return kb.FnLayerShown() ? 1 : 0; },
+     false},
 };
 
 const Setting* FindSetting(std::string_view name) {
@@ -437,7 +482,8 @@ const Setting* FindSetting(std::string_view name) {
 
 std::string SettingNames() {
     std::string out;
-    for (const Setting& setting : kSettings) out += (out.empty() ? "" : ", ") + std::string(setting.name);
+    for (const Setting& setting : kSettings)
+        out += (out.empty() ? "" : ", ") + std::string(setting.name);
     return out;
 }
 
@@ -456,11 +502,10 @@ Json::Value SettingValue(const Setting& setting, const CTarnisKeyboardDevice& kb
 
 std::string SettingText(const Setting& setting, const CTarnisKeyboardDevice& kb) {
     const Json::Value value = SettingValue(setting, kb);
-    const std::string shown = value.isBool() ? (value.asBool() ? "on" : "off")
-                                             : std::to_string(value.asInt()) +
-                                                   (setting.unit.empty()
-                                                        ? ""
-                                                        : " " + std::string(setting.unit));
+    const std::string shown =
+        value.isBool() ? (value.asBool() ? "on" : "off")
+                       : std::to_string(value.asInt()) +
+                             (setting.unit.empty() ? "" : " " + std::string(setting.unit));
     return std::string(setting.name) + ": " + shown + "\n";
 }
 
@@ -475,7 +520,9 @@ void AnswerSetting(const Call& call, const Setting& setting, const CTarnisKeyboa
 std::string Offered(const Setting& setting) {
     std::string out;
     for (std::size_t i = 0; i < setting.values.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == setting.values.size() ? " or " : ", ") +
+        out += (i == 0                           ? ""
+                : i + 1 == setting.values.size() ? " or "
+                                                 : ", ") +
                std::to_string(setting.values[i]);
     return out + " " + std::string(setting.unit);
 }
@@ -501,8 +548,8 @@ SettingMove MoveFor(const Setting& setting, const std::string& text, PageDriver&
         }
         case SettingKind::Choice: {
             const std::optional<int> wanted = Number(text);
-            const auto* at = std::find(setting.values.begin(), setting.values.end(),
-                                       wanted.value_or(-1));
+            const auto* at =
+                std::find(setting.values.begin(), setting.values.end(), wanted.value_or(-1));
             if (!wanted || at == setting.values.end()) {
                 move.refusal = "the keyboard offers no " + std::string(setting.name) + " of " +
                                text + ": name " + Offered(setting);
@@ -589,24 +636,46 @@ void SettingsSet(const Call& call) {
     if (!kb) return;
     const Setting* setting = FindSetting(call->Argument(0));
     if (!setting)
-        return call->Refuse("unknown setting '" + call->Argument(0) + "': name " +
-                            SettingNames());
+        return call->Refuse("unknown setting '" + call->Argument(0) + "': name " + SettingNames());
     SetSetting(call, *kb, *setting, call->Argument(1));
+}
+
+// ---- the keyboard read ----
+
+constexpr std::chrono::milliseconds kReadDeadline{15000};
+
+// The keyboard has told its keys (and, in the same read, its settings).
+bool KeyboardRead(const CTarnisKeyboardDevice& kb) {
+    for (int key = 0; key < kbd::kKeyIndexCount; ++key)
+        if (kb.Positions().PositionOf(key) != kbd::kNoPosition) return true;
+    return false;
+}
+
+// A keyboard just attached is read on a later turn: its commands wait for that.
+CommandHandler AfterRead(CommandHandler handler) {
+    return [handler = std::move(handler)](const Call& call) {
+        CTarnisKeyboardDevice* kb = Keyboard(call);
+        if (!kb) return call->Refuse("the device is not a keyboard");
+        if (KeyboardRead(*kb)) return handler(call);
+        call->When([kb] { return KeyboardRead(*kb); }, [handler, call] { handler(call); },
+                   "the keyboard has not told its keys yet: try again when its page shows it",
+                   kReadDeadline);
+    };
 }
 
 }  // namespace
 
 void AddKeyboardCommands(CommandRegistry& registry) {
-    registry.Add("key get", KeyGet, ctl::kKeyboard);
-    registry.Add("key set", KeySet, ctl::kKeyboard);
-    registry.Add("key reset", KeyReset, ctl::kKeyboard);
-    registry.Add("key names", KeyNames, ctl::kKeyboard);
-    registry.Add("fn-layer", Shortcut("fn-layer"), ctl::kKeyboard);
-    registry.Add("polling-rate", Shortcut("polling-rate"), ctl::kKeyboard);
-    registry.Add("win-lock", Shortcut("win-lock"), ctl::kKeyboard);
-    registry.Add("settings get", SettingsGet, ctl::kKeyboard);
-    registry.Add("settings set", SettingsSet, ctl::kKeyboard);
-    registry.Add("macro assign", MacroAssign, ctl::kKeyboard);
+    registry.Add("key get", AfterRead(KeyGet), ctl::kKeyboard);
+    registry.Add("key set", AfterRead(KeySet), ctl::kKeyboard);
+    registry.Add("key reset", AfterRead(KeyReset), ctl::kKeyboard);
+    registry.Add("key names", AfterRead(KeyNames), ctl::kKeyboard);
+    registry.Add("fn-layer", AfterRead(Shortcut("fn-layer")), ctl::kKeyboard);
+    registry.Add("polling-rate", AfterRead(Shortcut("polling-rate")), ctl::kKeyboard);
+    registry.Add("win-lock", AfterRead(Shortcut("win-lock")), ctl::kKeyboard);
+    registry.Add("settings get", AfterRead(SettingsGet), ctl::kKeyboard);
+    registry.Add("settings set", AfterRead(SettingsSet), ctl::kKeyboard);
+    registry.Add("macro assign", AfterRead(MacroAssign), ctl::kKeyboard);
 }
 
 }  // namespace korvan::app::control

@@ -1,8 +1,8 @@
 #include "app/control/KeyboardWords.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 #include "devices/keyboard/KeyTables.h"
 #include "panels/KeyCodes.h"
@@ -41,9 +41,8 @@ struct RowWords {
 };
 
 constexpr RowWords kMouseWords[] = {
-    {"mouse_key_left", "left"},       {"mouse_key_middle", "middle"},
-    {"mouse_key_right", "right"},     {"mouse_key_forward", "forward"},
-    {"mouse_key_back", "back"},
+    {"mouse_key_left", "left"},       {"mouse_key_middle", "middle"}, {"mouse_key_right", "right"},
+    {"mouse_key_forward", "forward"}, {"mouse_key_back", "back"},
 };
 constexpr RowWords kMediaWords[] = {
     {"media_text", "media-player"},
@@ -90,30 +89,18 @@ struct KeyAlias {
     std::string_view aliases;  // blank-separated
 };
 constexpr KeyAlias kKeyAliases[] = {
-    {"Esc", "escape"},
-    {"Caplk", "capslock caps"},
-    {"xiegang", "backslash \\"},
-    {"<", "comma ,"},
-    {".", "period dot"},
-    {"/", "slash"},
-    {"`", "grave backtick"},
-    {"-", "minus"},
-    {"=", "equal equals"},
-    {"[", "lbracket"},
-    {"]", "rbracket"},
-    {";", "semicolon"},
-    {"'", "quote apostrophe"},
-    {"PrintScr", "printscreen prtsc"},
-    {"Delete", "del"},
-    {"Insert", "ins"},
-    {"PageUp", "pgup"},
-    {"PageDown", "pgdn"},
-    {"BackSpace", "bksp"},
-    {"App", "menu application"},
-    {"GM", "gamemode"},
-    {"LaunchApp2", "calculator calc"},
-    {"VolumeMute", "mute"},
-    {"Space", "spacebar"},
+    {"Esc", "escape"},           {"Caplk", "capslock caps"},
+    {"xiegang", "backslash \\"}, {"<", "comma ,"},
+    {".", "period dot"},         {"/", "slash"},
+    {"`", "grave backtick"},     {"-", "minus"},
+    {"=", "equal equals"},       {"[", "lbracket"},
+    {"]", "rbracket"},           {";", "semicolon"},
+    {"'", "quote apostrophe"},   {"PrintScr", "printscreen prtsc"},
+    {"Delete", "del"},           {"Insert", "ins"},
+    {"PageUp", "pgup"},          {"PageDown", "pgdn"},
+    {"BackSpace", "bksp"},       {"App", "menu application"},
+    {"GM", "gamemode"},          {"LaunchApp2", "calculator calc"},
+    {"VolumeMute", "mute"},      {"Space", "spacebar"},
     {"Decimal", "num."},
 };
 
@@ -315,7 +302,8 @@ Result MacroAssignment(std::string_view name, std::span<const std::string> macro
     a.category = kc::kMacro;
     const auto lower = [](std::string_view text) {
         std::string out;
-        for (const char c : text) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char c : text)
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return out;
     };
     // Names compare without regard to case, blanks kept.
@@ -353,8 +341,9 @@ Result ParseAssignment(std::span<const std::string> words, std::span<const std::
         return a;
     }
     const auto category =
-        std::find_if(std::begin(kCategories), std::end(kCategories),
-                     [&](const CategoryWord& c) { return c.word == word || (word == "combo" && c.category == kc::kCombination); });
+        std::find_if(std::begin(kCategories), std::end(kCategories), [&](const CategoryWord& c) {
+            return c.word == word || (word == "combo" && c.category == kc::kCombination);
+        });
     if (category == std::end(kCategories))
         return Refusal("unknown category '" + words[0] +
                        "': name one of default, mouse, hwheel, wheel, fire, key, media, system, "
@@ -432,8 +421,7 @@ Described Describe(KeyAssignmentCode code, KeyAssignmentCode defaultCode,
     if (code == defaultCode || code == KeyAssignmentCode{}) return {"default", "", {}};
     const auto tableWord = [&](int category) -> Described {
         const std::optional<int> row = kc::RowOf(TableOf(category), code);
-        return {std::string(kCategories[category].word), row ? TableWord(category, *row) : "",
-                {}};
+        return {std::string(kCategories[category].word), row ? TableWord(category, *row) : "", {}};
     };
     switch (code.type) {
         case kc::kTypeMouse:
