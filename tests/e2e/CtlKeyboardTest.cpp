@@ -274,6 +274,17 @@ TEST_F(CtlKeyboardTest, RefusalsSayWhyAndChangeNothing) {
     EXPECT_EQ(ProfileText(), profile);
 }
 
+TEST_F(CtlKeyboardTest, AKeyboardPageNotOnScreenIsWorkedAllTheSame) {
+    // The mouse came first and keeps the window: the keyboard's page is not shown.
+    Start({DeviceKind::Mouse});
+    ASSERT_TRUE(sim.Plug(DeviceKind::Keyboard, devsim::Route::Cable));
+    ASSERT_TRUE(program->WaitForLine(ShownLine(DeviceKind::Keyboard), kDeadline));
+    CtlJson({"--device", "keyboard", "key", "set", "F1", "media", "mute"});
+    EXPECT_EQ(CodeOnKeyboard(MemoryArea::KeyMap, "F1"), (Bytes{0x30, 0xE2, 0}));
+    EXPECT_EQ(CtlJson({"--device", "keyboard", "polling-rate", "250"})["result"]["value"], 250);
+    EXPECT_EQ(BlockByte(22), 1);
+}
+
 TEST_F(CtlKeyboardTest, KeyNamesListKeysAndCategories) {
     Start({DeviceKind::Keyboard});
     const Json::Value names = CtlJson({"key", "names"})["result"];
