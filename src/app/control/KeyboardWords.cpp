@@ -18,6 +18,7 @@ constexpr std::string_view kDisabled = "disabled";
 // The virtual keyboard's row of "nothing" (20 00 00), which the page names "Disabled".
 constexpr int kNothingRow = 104;
 
+// In the order of the panel's category numbers: a category's row is its number.
 constexpr CategoryWord kCategories[] = {
     {"default", kc::kRestoreDefault, ""},
     {"mouse", kc::kMouseButton, "left|middle|right|forward|back"},
@@ -32,6 +33,7 @@ constexpr CategoryWord kCategories[] = {
     {"gun", kc::kGunKey, "(the mouse's)"},
     {"combination", kc::kCombination, "<combination word>"},
 };
+static_assert(std::size(kCategories) == kc::kCombination + 1);
 
 // A row's words: its text key in the panel's table and the command line's words for it.
 struct RowWords {
