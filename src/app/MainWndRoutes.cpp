@@ -240,7 +240,8 @@ devices::CTarnisUSBDevice* CMainWnd::DeviceOf(const skin::CControlUI* control) c
 }
 
 void CMainWnd::OnFunctionTab(skin::TNotifyUI& msg, int function) {
-    devices::CTarnisUSBDevice* device = SelectedDevice();
+    // The tab of a page not on screen switches that page (korvanctl opens the page it works on).
+    devices::CTarnisUSBDevice* device = DeviceOf(msg.pSender);
     if (!device) return;
     device->ShowFunction(function);
     if (panels::CDeviceProfileUI* profiles = device->ProfilePanel()) profiles->SelectTab(function);

@@ -36,7 +36,8 @@ constexpr OptionSpec kLightSync[] = {
 };
 
 constexpr OptionSpec kMacroAssign[] = {
-    {"repeat", "N", "times the macro runs per key press (default 1)", ""},
+    {"repeat", "N",
+     "run the macro N times (1-255) per key press; without it the macro runs in run mode 1", ""},
 };
 
 constexpr OptionSpec kDpiSet[] = {
@@ -97,20 +98,24 @@ constexpr CommandSpec kCommands[] = {
      "the same lighting on every attached device (on), or each its own (off)", kLightSync,
      "on off"},
 
-    {"key get", "<key>", kKeyboard, "a key's assignment", kNoOptions},
+    {"key get", "<key>", kKeyboard, "a key's assignment on the layer edited (see fn-layer)",
+     kNoOptions},
     {"key set", "<key> <category> [<value>...]", kKeyboard,
-     "assign a key: a category of the key assignment panel and its value", kNoOptions},
+     "assign a key: a category of the key assignment panel and its value (see key names)",
+     kNoOptions},
     {"key reset", "<key>", kKeyboard, "give a key back its default function", kNoOptions},
     {"key names", "", kKeyboard, "the key names and assignment categories", kNoOptions},
-    {"fn-layer", "[<state>]", kKeyboard, "show, or switch on or off, the Fn layer", kNoOptions,
+    {"fn-layer", "[<state>]", kKeyboard,
+     "show, or switch on or off, editing the Fn layer (what keys do while Fn is held)", kNoOptions,
      "on off"},
     {"polling-rate", "[<hz>]", kKeyboard | kMouse, "show or set the polling rate", kNoOptions,
      "125 250 500 1000"},
     {"win-lock", "[<state>]", kKeyboard, "show, or switch on or off, the Windows key lock",
      kNoOptions, "on off"},
-    {"settings get", "[<name>]", kKeyboard, "the keyboard's settings the page shows", kNoOptions},
+    {"settings get", "[<name>]", kKeyboard, "the keyboard's settings the page shows", kNoOptions,
+     "polling-rate win-lock w-mode 6-key repeat-rate repeat-delay fn-layer"},
     {"settings set", "<name> <value>", kKeyboard, "change one of the keyboard's settings",
-     kNoOptions},
+     kNoOptions, "polling-rate win-lock w-mode 6-key repeat-rate repeat-delay fn-layer"},
 
     {"macro list", "", kNoDevice,
      "the macros of the keyboard's macro library: name, id, events, duration", kNoOptions},

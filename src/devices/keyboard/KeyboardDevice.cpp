@@ -599,6 +599,11 @@ void CTarnisKeyboardDevice::ToggleFnLayer() {
     RefreshLightPanel();
 }
 
+void CTarnisKeyboardDevice::ShowFunction(int functionType) {
+    CTarnisUSBDevice::ShowFunction(functionType);
+    UpdateKeyAvailability();
+}
+
 void CTarnisKeyboardDevice::UpdateKeyAvailability() {
     const int type = GetFunctionType();
     const bool keyPage = std::find(std::begin(kKeyPageTypes), std::end(kKeyPageTypes), type) !=

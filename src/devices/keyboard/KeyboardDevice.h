@@ -94,6 +94,8 @@ class CTarnisKeyboardDevice : public CTarnisUSBDevice {
     int WriteMacros(const std::vector<int>& macros) override;
     void ToggleFnLayer();
     void UpdateKeyAvailability();
+    // The keys offered and the Fn switch follow the page shown.
+    void ShowFunction(int functionType) override;
 
     // State the page and tests read.
     const keyboard::KeyPositions& Positions() const { return positions_; }
