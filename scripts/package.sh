@@ -26,6 +26,8 @@ lintian_out=$(lintian --fail-on error "$deb" 2>&1) ||
 
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
 for expected in /usr/bin/korvan-k7 /usr/bin/korvan-devsim /usr/bin/korvan-hidinfo \
+    /usr/bin/korvanctl /usr/share/man/man1/korvanctl.1.gz \
+    /usr/share/bash-completion/completions/korvanctl \
     /usr/share/korvan-k7/skin/res.xml /usr/share/korvan-k7/skin/common/app_icon.png \
     /usr/share/korvan-k7/DefaultData/ /usr/share/korvan-k7/Font/ \
     /usr/lib/korvan-k7/SDK/libkorvan-audiochip.so \

@@ -34,18 +34,6 @@ int Packed(const Bytes& code) {
 
 class CtlKeyboardTest : public CtlTest {
   protected:
-    // The program's output is read before each command: a full pipe would stop the program.
-    CtlResult Ctl(const std::vector<std::string>& args) {
-        if (program) program->WaitForLine("\x01", std::chrono::milliseconds(20));
-        return CtlTest::Ctl(args);
-    }
-    Json::Value CtlJson(std::vector<std::string> args) {
-        args.insert(args.begin(), "--json");
-        const CtlResult result = Ctl(args);
-        EXPECT_EQ(result.exit, 0) << result.out << result.err;
-        return result.json;
-    }
-
     std::filesystem::path KeyboardFolder() const {
         return home.Root() / "data" / "KORVAN K7" / "keyboard";
     }

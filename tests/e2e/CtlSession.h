@@ -25,9 +25,11 @@ inline const std::filesystem::path kCtlProgram =
 inline const std::filesystem::path kK7Program =
     std::filesystem::path(KORVAN_BINARY_DIR) / "bin/korvan-k7";
 
-// Runs korvanctl with `args` in the environment of `home`.
+// Runs korvanctl with `args` in the environment of `home`. The output of `program`, when given,
+// is taken meanwhile: the program must not block on a full pipe while it answers.
 inline CtlResult RunCtl(const TestHome& home, const std::vector<std::string>& args,
-                        std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+                        std::chrono::milliseconds deadline = std::chrono::seconds(60),
+                        ProgramProcess* program = nullptr) {
     CtlResult result;
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return result;
@@ -52,14 +54,19 @@ inline CtlResult RunCtl(const TestHome& home, const std::vector<std::string>& ar
     ::close(out[1]);
     ::close(err[1]);
     const auto end = std::chrono::steady_clock::now() + deadline;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    pollfd fds[3] = {
+        {out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {program ? program->OutputFd() : -1, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = spawned ? 2 : 0;
     while (open > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+        if (::poll(fds, 3, static_cast<int>(left.count())) <= 0) continue;
+        if (fds[2].fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP))) {
+            program->Drain();
+            if (fds[2].revents & POLLHUP) fds[2].fd = -1;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buffer[4096];
@@ -123,7 +130,9 @@ class CtlTest : public ::testing::Test {
             ASSERT_TRUE(program->WaitForLine(ShownLine(device), kDeadline)) << ShownLine(device);
     }
 
-    CtlResult Ctl(const std::vector<std::string>& args) { return RunCtl(home, args); }
+    CtlResult Ctl(const std::vector<std::string>& args) {
+        return RunCtl(home, args, std::chrono::seconds(60), program ? &*program : nullptr);
+    }
     // With --json; the answer must have been given.
     Json::Value CtlJson(std::vector<std::string> args) {
         args.insert(args.begin(), "--json");

@@ -116,7 +116,7 @@ class ProgramProcess {
     // Reads output until a line equal to `line` arrives; false at the deadline or end of output.
     bool WaitForLine(const std::string& line, std::chrono::milliseconds deadline) {
         if (Saw(line)) return true;
-        return ReadUntil([&] { return lines_.back() == line; }, deadline);
+        return ReadUntil([&](const std::string& newest) { return newest == line; }, deadline);
     }
     // Reads output until `line` has arrived `count` times in all.
     bool WaitForCount(const std::string& line, std::size_t count,
@@ -125,7 +125,7 @@ class ProgramProcess {
             return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
         };
         if (seen() >= count) return true;
-        return ReadUntil([&] { return seen() >= count; }, deadline);
+        return ReadUntil([&](const std::string&) { return seen() >= count; }, deadline);
     }
     // Reads output until a line for which `match` holds arrives (or has arrived after line
     // `from`); the index of that line, none at the deadline or end of output.
@@ -134,12 +134,16 @@ class ProgramProcess {
                                             std::size_t from = 0) {
         for (std::size_t i = from; i < lines_.size(); ++i)
             if (match(lines_[i])) return i;
-        if (!ReadUntil([&] { return match(lines_.back()); }, deadline)) return std::nullopt;
-        return lines_.size() - 1;
+        const std::size_t before = lines_.size();
+        if (!ReadUntil(match, deadline)) return std::nullopt;
+        for (std::size_t i = std::max(before, from); i < lines_.size(); ++i)
+            if (match(lines_[i])) return i;
+        return std::nullopt;
     }
     // Reads to the end of the output (the program ended) and collects its exit status.
     std::optional<int> WaitForExit(std::chrono::milliseconds deadline) {
-        if (!status_ && !ReadUntil([] { return false; }, deadline) && !eof_) return std::nullopt;
+        if (!status_ && !ReadUntil([](const std::string&) { return false; }, deadline) && !eof_)
+            return std::nullopt;
         if (!status_) {
             int status = 0;
             if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
@@ -149,33 +153,50 @@ class ProgramProcess {
         return WEXITSTATUS(*status_);
     }
     void Signal(int signal) { ::kill(pid_, signal); }
+    // The read end of the program's output, for a poll beside other work.
+    int OutputFd() const { return out_; }
+    // Takes whatever output is there now without waiting (a program that writes a lot blocks
+    // once its pipe is full).
+    void Drain() {
+        pollfd p{out_, POLLIN, 0};
+        while (!eof_ && ::poll(&p, 1, 0) > 0) ReadChunk();
+    }
 
   private:
-    // Reads lines until `done` holds after a new line. False at the deadline or end of output.
-    bool ReadUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    // Reads lines until `done` holds for a new line. False at the deadline or end of output.
+    bool ReadUntil(const std::function<bool(const std::string&)>& done,
+                   std::chrono::milliseconds deadline) {
         const auto end = Clock::now() + deadline;
         while (!eof_) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             if (left.count() <= 0) return false;
             pollfd p{out_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[4096];
-            ssize_t n = ::read(out_, buffer, sizeof buffer);
-            if (n <= 0) {
-                eof_ = true;
-                break;
-            }
-            partial_.append(buffer, static_cast<std::size_t>(n));
-            std::size_t nl;
+            const std::size_t before = lines_.size();
+            if (!ReadChunk()) break;
             bool matched = false;
-            while ((nl = partial_.find('\n')) != std::string::npos) {
-                lines_.push_back(partial_.substr(0, nl));
-                partial_.erase(0, nl + 1);
-                matched = matched || done();
-            }
+            for (std::size_t i = before; i < lines_.size(); ++i)
+                matched = done(lines_[i]) || matched;
             if (matched) return true;
         }
         return false;
+    }
+
+    // Reads what the pipe holds into lines; false at the end of the output.
+    bool ReadChunk() {
+        char buffer[4096];
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n <= 0) {
+            eof_ = true;
+            return false;
+        }
+        partial_.append(buffer, static_cast<std::size_t>(n));
+        std::size_t nl;
+        while ((nl = partial_.find('\n')) != std::string::npos) {
+            lines_.push_back(partial_.substr(0, nl));
+            partial_.erase(0, nl + 1);
+        }
+        return true;
     }
 
     pid_t pid_ = -1;
