@@ -156,6 +156,24 @@ TEST_F(CtlProfileTest, SelectWritesTheProfileIntoTheKeyboardAndThePageFollows) {
     EXPECT_EQ(answer["result"]["profiles"][0]["current"], false);
 }
 
+TEST_F(CtlProfileTest, ResetPutsTheDefaultsIntoTheFileAndTheKeyboard) {
+    Start({DeviceKind::Keyboard});
+    const std::vector<std::uint8_t> defaults = Memory(DeviceKind::Keyboard);
+    const Json::Value defaultLight = ReadJson(FileOf("Profile1"))["Device"][0]["LightInfo"];
+    CtlJson({"profile", "new", "Game"});
+    ChangeLight("Game", "keyboard", 1, 9, 8, 7);
+    CtlJson({"profile", "select", "Game"});
+    ASSERT_NE(Memory(DeviceKind::Keyboard), defaults);
+
+    const Json::Value answer = CtlJson({"profile", "reset"});
+    EXPECT_EQ(answer["result"]["profile"], "Game");
+    EXPECT_EQ(answer["result"]["current"], "Game");
+    const Json::Value game = ReadJson(FileOf("Game"));
+    EXPECT_EQ(game["profilename"], "Game");
+    EXPECT_EQ(game["Device"][0]["LightInfo"], defaultLight);
+    EXPECT_EQ(Memory(DeviceKind::Keyboard), defaults);
+}
+
 TEST_F(CtlProfileTest, NewCopyRenameAndDeleteChangeTheListAndTheFiles) {
     Start({DeviceKind::Keyboard});
     ChangeLight("Profile1", "keyboard", 1, 10, 20, 30);
