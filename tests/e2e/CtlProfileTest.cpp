@@ -176,7 +176,9 @@ TEST_F(CtlProfileTest, ResetPutsTheDefaultsIntoTheFileAndTheKeyboard) {
 
 TEST_F(CtlProfileTest, NewCopyRenameAndDeleteChangeTheListAndTheFiles) {
     Start({DeviceKind::Keyboard});
-    ChangeLight("Profile1", "keyboard", 1, 10, 20, 30);
+    // Settings of its own in a profile the device is not on (the device rewrites its own).
+    CtlJson({"profile", "new", "Tuned"});
+    ChangeLight("Tuned", "keyboard", 1, 10, 20, 30);
     struct Step {
         std::vector<std::string> args;
         std::string profile;  // the answer's "profile"
@@ -184,23 +186,26 @@ TEST_F(CtlProfileTest, NewCopyRenameAndDeleteChangeTheListAndTheFiles) {
         std::string current;
     };
     const Step steps[] = {
-        {{"new"}, "profile2", {"Profile1", "profile2"}, "Profile1"},
-        {{"new", "Work"}, "Work", {"Profile1", "profile2", "Work"}, "Profile1"},
-        {{"copy", "profile1", "Game"},
+        {{"new"}, "profile2", {"Profile1", "Tuned", "profile2"}, "Profile1"},
+        {{"new", "Work"}, "Work", {"Profile1", "Tuned", "profile2", "Work"}, "Profile1"},
+        {{"copy", "tuned", "Game"},
          "Game",
-         {"Profile1", "profile2", "Work", "Game"},
+         {"Profile1", "Tuned", "profile2", "Work", "Game"},
          "Profile1"},
         {{"copy", "Game"},
          "Game copy",
-         {"Profile1", "profile2", "Work", "Game", "Game copy"},
+         {"Profile1", "Tuned", "profile2", "Work", "Game", "Game copy"},
          "Profile1"},
         {{"rename", "profile2", "Spare"},
          "Spare",
-         {"Profile1", "Spare", "Work", "Game", "Game copy"},
+         {"Profile1", "Tuned", "Spare", "Work", "Game", "Game copy"},
          "Profile1"},
-        {{"delete", "Spare"}, "Spare", {"Profile1", "Work", "Game", "Game copy"}, "Profile1"},
+        {{"delete", "Spare"},
+         "Spare",
+         {"Profile1", "Tuned", "Work", "Game", "Game copy"},
+         "Profile1"},
         // Deleting the device's own profile moves it to the one before (here the first).
-        {{"delete", "Profile1"}, "Profile1", {"Work", "Game", "Game copy"}, "Work"},
+        {{"delete", "Profile1"}, "Profile1", {"Tuned", "Work", "Game", "Game copy"}, "Tuned"},
     };
     for (const Step& step : steps) {
         std::vector<std::string> args{"profile"};
