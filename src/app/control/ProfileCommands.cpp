@@ -165,10 +165,17 @@ void SwitchTo(const Job& job, int index, Next then) {
         });
 }
 
+// The position of the profile the device was on, while it exists.
+std::optional<int> HomeIndex(const ProfileJob& job) {
+    for (int i = 0; i < job.Count(); ++i)
+        if (job.IdAt(i) == job.homeId) return i;
+    return std::nullopt;
+}
+
 // Back to the profile the device was on, when it still exists.
 void ReturnHome(const Job& job, Next then) {
-    for (int i = 0; i < job->Count(); ++i)
-        if (job->IdAt(i) == job->homeId) return SwitchTo(job, i, std::move(then));
+    if (const std::optional<int> home = HomeIndex(*job))
+        return SwitchTo(job, *home, std::move(then));
     then();
 }
 
@@ -176,12 +183,7 @@ void Fail(const Job& job, std::string reason) {
     // A failure half way must not leave the device on a profile the command only passed by.
     if (!std::exchange(job->failing, true) && job->device.GetProfileName() != job->homeId &&
         job->Settled()) {
-        const bool home = [&] {
-            for (int i = 0; i < job->Count(); ++i)
-                if (job->IdAt(i) == job->homeId) return true;
-            return false;
-        }();
-        if (home && PageDriver(job->panel).Usable(kCombo)) {
+        if (HomeIndex(*job) && PageDriver(job->panel).Usable(kCombo)) {
             const std::string saved = std::move(reason);
             job->call->Answers().told.clear();
             return ReturnHome(job, [job, saved] {
@@ -223,20 +225,13 @@ std::optional<int> FindOrRefuse(const ProfileJob& job, const std::string& name) 
     return index;
 }
 
-int CountCharacters(std::string_view text) {
-    int count = 0;
-    for (const char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
 // A name the panel takes for the profile at `self` (-1: a new profile).
 bool NameAllowed(const ProfileJob& job, const std::string& name, int self) {
     const auto* edit = PageDriver(job.panel).Find<skin::CEditUI>(kNameEdit);
     const int longest = edit ? edit->GetMaxChar() : 32;
     if (storage::IsBlank(name)) {
         job.call->Refuse("the new name is blank: give the profile a name with a visible character");
-    } else if (CountCharacters(name) > longest) {
+    } else if (skin::Utf8Length(name) > longest) {
         job.call->Refuse(Quoted(name) + " is longer than the " + std::to_string(longest) +
                          " characters a profile name may have: choose a shorter name");
     } else if (storage::ContainsName(job.Names(), name, self)) {
