@@ -128,6 +128,8 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     devices::CTarnisUSBDevice* DeviceOf(const skin::CControlUI* control) const;
     // Where the handlers ask the user; korvanctl's commands answer through it.
     AnswerRouter& Answers() { return answers_; }
+    // Whether a profile chosen in a combo still waits for timer 1055 to be switched to.
+    bool ProfileSwitchPending() const { return profileTimerDevice_ != nullptr; }
     SyncLighting& Sync() { return sync_; }
     // The screen size remembered at start-up and on display changes.
     ScreenSize Screen() const { return screen_; }
