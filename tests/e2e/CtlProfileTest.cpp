@@ -3,7 +3,6 @@
 #include <json/writer.h>
 
 #include <fstream>
-#include <future>
 #include <map>
 #include <sstream>
 
@@ -45,20 +44,6 @@ std::vector<std::string> NamesOf(const Json::Value& answer) {
 
 class CtlProfileTest : public CtlTest {
   protected:
-    // korvanctl while the program's log is read: a profile switch logs every frame it sends,
-    // and a log pipe left full would stop the program half way through the command.
-    CtlResult Ctl(const std::vector<std::string>& args) {
-        auto pending = std::async(std::launch::async, [this, args] { return RunCtl(home, args); });
-        while (program && pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            program->WaitForLine("\x01", std::chrono::milliseconds(20));
-        return pending.get();
-    }
-    Json::Value CtlJson(std::vector<std::string> args) {
-        args.insert(args.begin(), "--json");
-        const CtlResult result = Ctl(args);
-        EXPECT_EQ(result.exit, 0) << result.out << result.err;
-        return result.json;
-    }
     std::filesystem::path Folder(const char* device = "keyboard") const {
         return home.Root() / "data" / "KORVAN K7" / device;
     }
