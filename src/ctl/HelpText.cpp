@@ -32,9 +32,43 @@ std::string Synopsis(const CommandSpec& command) {
     return out;
 }
 
+constexpr std::size_t kWidth = 100;
+
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
+}
+
+// `text` folded at blanks to lines of at most kWidth columns; lines after the first start with
+// `indent` blanks (the first is taken to start at column `first`).
+std::string Folded(std::string_view text, std::size_t indent, std::size_t first = 0) {
+    std::string out;
+    std::size_t column = first;
+    bool lineEmpty = true;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        if (!lineEmpty && column + 1 + word.size() > kWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+    }
+    return out;
+}
+
+// A row of a two-column list: the head padded to `width`, the help folded beside it.
+std::string Row(std::string head, std::string_view help, std::size_t width) {
+    head = Padded(std::move(head), width) + " ";
+    return head + Folded(help, width + 1, head.size()) + "\n";
 }
 
 std::string DeviceList(unsigned devices) {
@@ -67,19 +101,20 @@ std::string Troff(std::string_view text) {
 
 std::string GeneralHelp() {
     std::string out = "usage: korvanctl [--json] [--start] COMMAND [ARGUMENTS] [OPTIONS]\n\n";
-    out += std::string(kIntro) + "\n\nCommands:\n";
+    out += Folded(kIntro, 0) + "\n\nCommands:\n";
     for (const CommandSpec& command : Commands()) {
         std::string head = "  " + std::string(command.name);
         if (!command.arguments.empty()) head += " " + std::string(command.arguments);
-        out += Padded(head, 40) + " " + std::string(command.summary) + "\n";
+        out += Row(head, command.summary, 40);
     }
     out += "\nOptions:\n";
     for (const OptionSpec& option : GlobalOptions()) {
         std::string head = "  --" + std::string(option.name);
         if (!option.value.empty()) head += " " + std::string(option.value);
-        out += Padded(head, 40) + " " + std::string(option.help) + "\n";
+        out += Row(head, option.help, 40);
     }
-    out += "\n" + std::string(kDevices) + "\n\nExit status: " + std::string(kExit) + "\n";
+    out += "\n" + Folded(kDevices, 0) + "\n\n" + Folded("Exit status: " + std::string(kExit), 0) +
+           "\n";
     out += "A command's own help: korvanctl COMMAND --help\n";
     return out;
 }
@@ -93,7 +128,7 @@ std::string CommandHelp(const CommandSpec& command) {
         for (const OptionSpec& option : command.options) {
             std::string head = "  --" + std::string(option.name);
             if (!option.value.empty()) head += " " + std::string(option.value);
-            out += Padded(head, 28) + " " + std::string(option.help) + "\n";
+            out += Row(head, option.help, 28);
         }
     }
     return out;

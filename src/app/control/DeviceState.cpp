@@ -2,6 +2,7 @@
 
 #include "app/control/CommandCall.h"
 #include "devices/DeviceBase.h"
+#include "panels/DeviceProfile.h"
 
 namespace korvan::app::control {
 
@@ -43,6 +44,16 @@ constexpr EventName kEventNames[] = {
     {DeviceEventKind::DpiStageSwitched, "dpiStage"}, {DeviceEventKind::SettingsChanged, "settings"},
 };
 
+// The current profile as the profile panel names it (the file's identifier without a panel).
+std::string ProfileName(const devices::CTarnisUSBDevice& device) {
+    if (const panels::CDeviceProfileUI* panel = device.ProfilePanel()) {
+        const int index = panel->GetSelectedIndex();
+        if (index >= 0 && static_cast<std::size_t>(index) < panel->Names().size())
+            return panel->Names()[static_cast<std::size_t>(index)];
+    }
+    return device.GetProfileName();
+}
+
 }  // namespace
 
 Json::Value DeviceEntry(devices::CTarnisUSBDevice& device, bool shown) {
@@ -53,7 +64,7 @@ Json::Value DeviceEntry(devices::CTarnisUSBDevice& device, bool shown) {
     entry["linked"] = !device.CommandChannel().viaReceiver() || device.IsLinked();
     entry["shown"] = shown;
     entry["battery"] = Battery(device);
-    entry["profile"] = device.GetProfileName();
+    entry["profile"] = ProfileName(device);
     return entry;
 }
 
