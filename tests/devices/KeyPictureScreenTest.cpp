@@ -75,11 +75,25 @@ TEST_F(KeyPictureScreenTest, TheQuickLookOfALedRingMatchesTheStandardLook) {
             light->SetLed({0, 200, 120, 255});
     }
     Settle();
-    const QImage standard = skin::qt::RenderWindowToImage(w, 96);
-    qt::RegisterDevicePainters();
-    const QImage quick = skin::qt::RenderWindowToImage(w, 96);
-    skin::qt::ControlPainterRegistry::GetInstance().Clear();
-    EXPECT_EQ(quick, standard);
+    for (int dpi : {96, 144}) {
+        const QImage standard = skin::qt::RenderWindowToImage(w, dpi);
+        qt::RegisterDevicePainters();
+        const QImage quick = skin::qt::RenderWindowToImage(w, dpi);
+        skin::qt::ControlPainterRegistry::GetInstance().Clear();
+        // The same pixels, but for the rounding of the antialiased corners (a missing outline
+        // differs by twice as much).
+        constexpr int kRounding = 12;
+        ASSERT_EQ(quick.size(), standard.size());
+        int differ = 0;
+        for (int y = 0; y < quick.height(); ++y)
+            for (int x = 0; x < quick.width(); ++x) {
+                const QRgb a = quick.pixel(x, y), b = standard.pixel(x, y);
+                differ += std::abs(qRed(a) - qRed(b)) > kRounding ||
+                          std::abs(qGreen(a) - qGreen(b)) > kRounding ||
+                          std::abs(qBlue(a) - qBlue(b)) > kRounding;
+            }
+        EXPECT_EQ(differ, 0) << dpi;
+    }
 }
 
 }  // namespace

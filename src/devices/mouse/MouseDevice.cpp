@@ -662,8 +662,8 @@ std::chrono::milliseconds CTarnisMouseDevice::LightPass() {
 
 void CTarnisMouseDevice::RenderLights() {
     if (!IsVisible() || WindowHidden()) return;
+    // Each light repaints itself when its colour changed; the picture around them stays.
     CTarnisUSBDevice::RenderLights();
-    if (auto* panel = Control<skin::CControlUI>("SelectPanel")) panel->Invalidate();
 }
 
 }  // namespace korvan::devices
