@@ -60,19 +60,24 @@ TEST_F(KeyPictureScreenTest, WritesPicturesOfTheKeyboardAtBothDpis) {
     }
 }
 
-// A mouse's ring of LEDs, some unlit: the quick look keeps every outline.
+// Rings of LEDs, some unlit: the quick look keeps every outline, and where the LEDs of a tight
+// ring reach into each other none cuts a corner out of its neighbour.
 TEST_F(KeyPictureScreenTest, TheQuickLookOfALedRingMatchesTheStandardLook) {
     skin::CControlFactory::GetInstance().Register<CLightPictureUI>(
         std::string(CLightPictureUI::kClassName));
-    skin::qt::test::TestWindow& w = Open(R"(<Window size="200,200">
-      <HorizontalLayout bkcolor="#FF13161C" inset="10,10,10,10">
-        <LightPicture name="SelectPanel" shape="ring" leds="8" cell="22"/>
+    skin::qt::test::TestWindow& w = Open(R"(<Window size="400,200">
+      <HorizontalLayout bkcolor="#FF13161C" inset="10,10,10,10" childpadding="10">
+        <LightPicture shape="ring" leds="8" cell="22"/>
+        <LightPicture shape="ring" leds="15" cell="22"/>
       </HorizontalLayout></Window>)",
-                                         200, 200);
-    for (int led = 0; led < 8; led += 2) {
-        if (auto* light =
-                dynamic_cast<CDeviceKeyButtonUI*>(w.FindControl("light_" + std::to_string(led))))
-            light->SetLed({0, 200, 120, 255});
+                                         400, 200);
+    auto* row = dynamic_cast<skin::CContainerUI*>(w.PaintManager().GetRoot());
+    ASSERT_NE(row, nullptr);
+    for (int p = 0; p < row->GetCount(); ++p) {
+        auto* picture = dynamic_cast<skin::CContainerUI*>(row->GetItemAt(p));
+        for (int led = 0; picture != nullptr && led < picture->GetCount(); led += 2)
+            if (auto* light = dynamic_cast<CDeviceKeyButtonUI*>(picture->GetItemAt(led)))
+                light->SetLed({0, 200, 120, 255});
     }
     Settle();
     for (int dpi : {96, 144}) {

@@ -31,6 +31,22 @@ std::optional<skin::Color> Backdrop(const skin::CControlUI& control) {
     return std::nullopt;
 }
 
+// Whether another visible control of the picture reaches into the control's rectangle (the
+// LEDs of a tight ring): the quick look paints its corners and would cut into them.
+bool TouchesSibling(const skin::CControlUI& control) {
+    auto* parent = dynamic_cast<skin::CContainerUI*>(control.GetParent());
+    if (parent == nullptr) return false;
+    const QRect rect = skin::qt::ToQRect(control.GetPos());
+    for (int i = 0; i < parent->GetCount(); ++i) {
+        const skin::CControlUI* other = parent->GetItemAt(i);
+        if (other != &control && other->IsVisible() &&
+            skin::qt::ToQRect(other->GetPos()).intersects(rect)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CKeyCapPainter::Paint(QPainter& painter, skin::CControlUI& control,
@@ -44,11 +60,11 @@ bool CKeyCapPainter::Paint(QPainter& painter, skin::CControlUI& control,
         return false;
     }
     // A LED of a ring or a bar is a light that also takes clicks: at rest it is painted as
-    // a light (lit or not, it shows its outline).
+    // a light (lit or not, it shows its outline), unless its neighbours come too close.
     const skin::Colors& colors = control.GetColors();
     if ((control.GetBkColor() >> 24) != 0 ||
         (colors.borderSize > 0 && (colors.border >> 24) != 0)) {
-        if (!PaintLight(painter, control, state)) return false;
+        if (TouchesSibling(control) || !PaintLight(painter, control, state)) return false;
         if (!control.GetText().empty()) skin.PaintText(painter, *button, colors.text, state);
         return true;
     }
