@@ -11,7 +11,8 @@
 #   bench/idle/measure-idle.sh [BUILD_DIR [DURATION [DEVICES]]]
 # DEVICES is korvan-devsim's --devices list (default: all four; "keyboard" keeps the keyboard
 # page on screen). REPEAT=n repeats the shown/hidden measurement n times; SCREEN sets Xvfb's
-# screen ("1366x768x24"; "1920x1080x24" gives the 144-DPI layout).
+# screen ("1366x768x24"; "1920x1080x24" gives the 144-DPI layout). The last lines give the range
+# of the CPU figures over the runs and the machine's load.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 duration=${2:-60}
@@ -98,7 +99,7 @@ measure() {
     c1=$(cpu)
     threads >"$work/after"
     awk -v a="$c0" -v b="$c1" -v hz="$hz" -v d="$duration" \
-        'BEGIN {printf "  CPU: %.2f %% of one core\n", (b - a) / hz / d * 100}'
+        'BEGIN {printf "  CPU: %.2f %% of one core\n", (b - a) / hz / d * 100}' | tee -a "$work/cpu-$1"
     echo "  resident memory: $(awk '/VmRSS/ {print $2, $3}' "/proc/$program/status")"
     echo "  wakeups per second (CPU %) by thread:"
     join "$work/before" "$work/after" |
@@ -134,9 +135,16 @@ echo "start-up to the first frame (median of $start_runs): korvan-k7 $(printf '%
     "bare Qt window $(printf '%s\n' "${bare_times[@]}" | median) ms"
 for run in $(seq "$repeat"); do
     echo "run $run, window shown:"
-    measure
+    measure shown
     close_to_tray
     echo "run $run, hidden to the tray:"
-    measure
+    measure hidden
     [ "$run" -lt "$repeat" ] && show_again
 done
+# The range over the runs, for reports (other processes on the machine make single runs noisy).
+for state in shown hidden; do
+    awk -v s="$state" '{v = $2; if (NR == 1 || v < lo) lo = v; if (NR == 1 || v > hi) hi = v}
+        END {if (NR) printf "%s over %d runs: %.2f-%.2f %% of one core\n", s, NR, lo, hi}' \
+        "$work/cpu-$state"
+done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

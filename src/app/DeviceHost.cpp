@@ -12,6 +12,16 @@ namespace {
 
 constexpr std::uint32_t kPowerPeriodMs = 5000;
 
+// The wait until the next refresh beat: every device's refresh falls on the same multiples of
+// the period on the loop's clock, so the window wakes and paints once per period for all of
+// them instead of once for each.
+std::uint32_t UntilRefreshBeat() {
+    const skin::IMessageLoop* loop = skin::CPaintManagerUI::GetMessageLoop();
+    const std::uint64_t now = loop != nullptr ? loop->Now() : 0;
+    const auto phase = static_cast<std::uint32_t>(now % devices::kRefreshPeriodMs);
+    return phase == 0 ? devices::kRefreshPeriodMs : devices::kRefreshPeriodMs - phase;
+}
+
 // Builds a layout whose root must be of class T; null (with a debugger line) otherwise.
 template <typename T>
 std::unique_ptr<T> BuildAs(std::string_view layout, skin::IDialogBuilderCallback* callback,
@@ -303,7 +313,7 @@ void DeviceHost::OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer) {
             // SetWindowOnScreen starts it again.
             if (!open || (!device->PageOnScreen() && !device->RendersOffScreen())) break;
             device->RenderLights();
-            tab.StartTimer(timer, devices::kRefreshPeriodMs);
+            tab.StartTimer(timer, UntilRefreshBeat());
             break;
         case devices::TabTimer::Power:
             if (!open || !device->HasBatteryView()) break;

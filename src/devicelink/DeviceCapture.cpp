@@ -2,13 +2,20 @@
 
 #include "platform/DebugLog.h"
 #include "platform/hid/DevicePath.h"
+#include "platform/hid/HotplugWatch.h"
 
 namespace korvan::devicelink {
 
 DeviceCapture::DeviceCapture(InterfaceTable& table, ICaptureSink& sink,
                              std::uint32_t firstPassMessage,
-                             std::shared_ptr<platform::IHidBackend> backend)
-    : table_(table), sink_(sink), firstPassMessage_(firstPassMessage), probe_(std::move(backend)) {}
+                             std::shared_ptr<platform::IHidBackend> backend,
+                             std::chrono::milliseconds safetyPassInterval)
+    : table_(table),
+      sink_(sink),
+      firstPassMessage_(firstPassMessage),
+      folders_(backend->HotplugFolders()),
+      safetyPassInterval_(safetyPassInterval),
+      probe_(std::move(backend)) {}
 
 DeviceCapture::~DeviceCapture() {
     StopCapture();
@@ -16,15 +23,27 @@ DeviceCapture::~DeviceCapture() {
 
 bool DeviceCapture::StartCapture() {
     firstPassPosted_ = false;
-    return thread_.Start([this](platform::Event& stop) {
-        // Waiting on the stop event instead of sleeping: a stop is seen at once.
-        for (auto wait = std::chrono::milliseconds(1); !stop.Wait(wait); wait = kPassInterval) {
-            if (Pass()) continue;
+    return thread_.Start([this](platform::Event& stop) { Run(stop); });
+}
+
+void DeviceCapture::Run(platform::Event& stop) {
+    using Woken = platform::HotplugWatch::Woken;
+    platform::HotplugWatch watch(folders_);
+    // Waiting on the stop event instead of sleeping: a stop is seen at once.
+    for (auto wait = std::chrono::milliseconds(1);;) {
+        const Woken woken = watch.Wait(stop, wait);
+        if (woken == Woken::Stop) break;
+        if (woken == Woken::Change) {
+            if (stop.Wait(kSettle)) break;
+            watch.Drain();  // what came while settling is seen by this pass
+        }
+        if (!Pass()) {
             if (!stop.IsSet()) return;  // the enumeration failed: nothing more is found
             break;                      // a stop cut a message short
         }
-        platform::DebugOutput("抓取设备线程设定退出");
-    });
+        wait = watch.Complete() && !retryDue_ ? safetyPassInterval_ : kPassInterval;
+    }
+    platform::DebugOutput("抓取设备线程设定退出");
 }
 
 platform::WorkerThread::StopResult DeviceCapture::StopCapture(std::chrono::milliseconds deadline) {
@@ -36,6 +55,7 @@ bool DeviceCapture::Probe(const std::string& path) {
     if (!table_.WantsPath(ids.vendorId, ids.productId, ids.interfaceNumber, ids.collectionNumber))
         return true;
     if (!probe_.Open(path, true, false, true, false)) {  // retried next pass
+        retryDue_ = true;
         if (probe_.AccessDenied(path) && deniedReported_.insert(path).second) {
             platform::DebugOutput("capture: no permission to open " + path +
                                   " (udev rule missing or user not at the seat)");
@@ -60,6 +80,7 @@ bool DeviceCapture::Probe(const std::string& path) {
 }
 
 bool DeviceCapture::Pass() {
+    retryDue_ = false;
     if (table_.AnyAbsent()) {
         if (!probe_.Enumerate()) return false;
         while (const auto path = probe_.NextPath())

@@ -1,9 +1,13 @@
 #pragma once
-// The device capture thread: every 100 ms, while any supported interface is absent, it lists the
+// The device capture thread: in each pass, while any supported interface is absent, it lists the
 // HID interfaces, probes those whose path matches an absent slot, marks the slot present and
 // tells the main window (message 3090, sent synchronously); after the first pass it posts the
 // first-pass message once; and it checks that every present interface still exists, marking a
 // lost one absent (message 3091). It never touches a device object.
+// Passes come every 100 ms. Where the backend's folders can be watched, a pass comes instead
+// when an interface's entry appeared, went or changed (after a short settling time, so a burst
+// of nodes and their permissions make one pass), with a slow safety pass in between; a probe
+// that failed is retried after the short interval as before.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -32,10 +36,14 @@ class ICaptureSink {
 class DeviceCapture {
   public:
     static constexpr std::chrono::milliseconds kPassInterval{100};
+    // Between watched changes: catches whatever a watch could miss.
+    static constexpr std::chrono::milliseconds kSafetyPassInterval{1000};
+    static constexpr std::chrono::milliseconds kSettle{100};
     static constexpr std::chrono::milliseconds kStopDeadline{1000};
 
     DeviceCapture(InterfaceTable& table, ICaptureSink& sink, std::uint32_t firstPassMessage,
-                  std::shared_ptr<platform::IHidBackend> backend);
+                  std::shared_ptr<platform::IHidBackend> backend,
+                  std::chrono::milliseconds safetyPassInterval = kSafetyPassInterval);
     ~DeviceCapture();
     DeviceCapture(const DeviceCapture&) = delete;
     DeviceCapture& operator=(const DeviceCapture&) = delete;
@@ -52,11 +60,16 @@ class DeviceCapture {
   private:
     // False when a stop cut the arrival message short.
     bool Probe(const std::string& path);
+    void Run(platform::Event& stop);
 
     InterfaceTable& table_;
     ICaptureSink& sink_;
     std::uint32_t firstPassMessage_;
+    std::vector<platform::HotplugFolder> folders_;
+    std::chrono::milliseconds safetyPassInterval_;
     HidDevice probe_;
+    // A wanted path could not be opened in the last pass: the next one comes soon.
+    bool retryDue_ = false;
     // The attachment each present slot was probed on: a re-plug under the same path between
     // two passes is a loss and an arrival, not the same interface.
     std::array<std::optional<std::uint64_t>, kInterfaceCount> instances_{};

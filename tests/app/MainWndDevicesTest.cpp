@@ -273,6 +273,23 @@ TEST_F(MainWndDevicesTest, HiddenToTheTrayTheKeyboardAndMouseKnowNobodySeesThem)
     EXPECT_FALSE(keyboard.WindowHidden());
 }
 
+// Every device's picture is refreshed on one common beat of the clock, whenever its timer
+// started: the window wakes and paints once per period for all of them.
+TEST_F(MainWndDevicesTest, PicturesRefreshOnACommonBeat) {
+    auto& mouse = Connect(Product::Mouse);
+    Select(mouse);
+    for (const std::uint32_t offset : {7u, 31u}) {
+        loop.AdvanceBy(offset);
+        host->StartTimer(mouse, devices::TabTimer::Refresh, devices::kRefreshFirstMs);
+        loop.AdvanceBy(200);
+        mouse.SetLedColour(0, Word(static_cast<int>(offset), 0x20, 0x30, 0xFF));
+        int waited = 0;
+        while (mouse.LightButton(0)->Led().red != offset && waited++ < 100) loop.AdvanceBy(1);
+        ASSERT_EQ(mouse.LightButton(0)->Led().red, offset);
+        EXPECT_EQ(loop.Now() % devices::kRefreshPeriodMs, 0u) << offset;
+    }
+}
+
 TEST_F(MainWndDevicesTest, SuspendReleasesLightingControlAndResumeReturnsIt) {
     auto& keyboard = Connect(Product::Keyboard);
     window->SendMessage(skin::msg::kPowerBroadcast, 4, 0);

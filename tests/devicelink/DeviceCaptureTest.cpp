@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 
 #include "TestDevices.h"
 #include "platform/DebugLog.h"
@@ -270,6 +272,59 @@ TEST_F(CaptureTest, ThreadReportsArrivalsAndLossesAndStopsOnItsEvent) {
     EXPECT_EQ(sink_.WaitFor(4).back(), (Message{kMsgInterfacePresent, 10, true}));
     EXPECT_EQ(capture_.StopCapture(), platform::WorkerThread::StopResult::Ended);
     EXPECT_TRUE(debug.Contains("抓取设备线程设定退出"));
+}
+
+// The virtual devices, with a file in a folder for each one plugged, as device nodes are.
+class WatchedBackend final : public platform::IHidBackend {
+  public:
+    explicit WatchedBackend(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    std::optional<std::vector<std::string>> Enumerate() override { return devices_->Enumerate(); }
+    bool Owns(std::string_view path) const override { return devices_->Owns(path); }
+    std::unique_ptr<platform::IHidHandle> Open(const std::string& path,
+                                               platform::OpenAccess access) override {
+        return devices_->Open(path, access);
+    }
+    std::optional<std::uint64_t> Instance(const std::string& path) override {
+        return devices_->Instance(path);
+    }
+    std::optional<platform::HidInterfaceInfo> Describe(const std::string& path) override {
+        return devices_->Describe(path);
+    }
+    std::vector<platform::HotplugFolder> HotplugFolders() const override {
+        return {{folder_, "hidraw"}};
+    }
+    std::shared_ptr<VirtualHidBackend> devices_ = std::make_shared<VirtualHidBackend>();
+
+  private:
+    std::filesystem::path folder_;
+};
+
+// With the safety pass an hour away, only the watched folder can bring the plug and the unplug.
+TEST(WatchedCaptureTest, PlugAndUnplugSeenInTheWatchedFolderArePassedOnAtOnce) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("capture-watch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto backend = std::make_shared<WatchedBackend>(folder);
+    InterfaceTable table;
+    RecordingSink sink(table);
+    DeviceCapture capture(table, sink, kFirstPass, backend, 1h);
+    ASSERT_TRUE(capture.StartCapture());
+    ASSERT_EQ(sink.WaitFor(1).size(), 1u);  // the first pass, with nothing attached
+    auto headset = std::make_shared<VirtualHidDevice>(platform::InterfaceName(0x0C76, 0x1630, 3, 0),
+                                                      HidAttributes{0x0C76, 0x1630, 1},
+                                                      testing::kHeadsetInterface);
+    backend->devices_->Add(headset);
+    std::ofstream(folder / "hidraw0") << "";
+    auto messages = sink.WaitFor(2);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], (Message{kMsgInterfacePresent, 10, true}));
+    headset->Unplug();
+    std::filesystem::remove(folder / "hidraw0");
+    messages = sink.WaitFor(3);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], (Message{kMsgInterfaceLost, 10, true}));
+    EXPECT_EQ(capture.StopCapture(), platform::WorkerThread::StopResult::Ended);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

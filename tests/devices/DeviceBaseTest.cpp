@@ -1,5 +1,6 @@
 #include "devices/DeviceBase.h"
 #include "devices/DeviceKinds.h"
+#include "devices/mouse/MouseDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,32 @@ TEST_F(DeviceBaseTest, ThePreviewComputesTheFramesDueSinceTheLastPaint) {
     EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));
     mouse.SetVisible(true);
     EXPECT_EQ(mouse.Pass(), 50ms);
+}
+
+// The mouse runs its own renderers: they too rest while nobody looks and wake no more often
+// than the page paints.
+TEST_F(DeviceBaseTest, TheMousePreviewRestsOffScreenAndWakesNoFasterThanThePage) {
+    struct Previewed : CTarnisMouseDevice {
+        using CTarnisMouseDevice::CTarnisMouseDevice;
+        std::chrono::milliseconds Pass() { return LightPass(); }
+    };
+    Previewed mouse(DeviceContext{backend, nullptr});
+    // Spectrum at speed 4: a frame every tick of 1/64 s.
+    mouse.SetLightParameters(0x00040401, 0, 0, 0, 0);
+    auto command = std::make_shared<platform::VirtualHidDevice>(
+        platform::InterfaceName(0x320F, 0x50EF, 1, 4), platform::HidAttributes{0x320F, 0x50EF, 1},
+        devicelink::testing::kVendorInterface);
+    backend->Add(command);
+    ASSERT_TRUE(mouse.CommandChannel().wired().Open(command->Path(), true, true, true, false));
+    mouse.CommandChannel().SetOpen(true);
+    const auto shown = mouse.Pass();
+    EXPECT_GE(shown, 50ms);
+    EXPECT_LT(shown, 1s);
+    EXPECT_NE(mouse.GetLedColour(0) >> 24, 0u);  // lit
+    mouse.SetPageOnScreen(false);
+    EXPECT_EQ(mouse.Pass(), std::chrono::hours(1));
+    mouse.SetPageOnScreen(true);
+    EXPECT_GE(mouse.Pass(), 50ms);
 }
 
 TEST(DeviceRegistry, BuildsEachProductsClassByItsElementName) {

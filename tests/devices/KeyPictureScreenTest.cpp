@@ -60,26 +60,45 @@ TEST_F(KeyPictureScreenTest, WritesPicturesOfTheKeyboardAtBothDpis) {
     }
 }
 
-// A mouse's ring of LEDs, some unlit: the quick look keeps every outline.
+// Rings of LEDs, some unlit: the quick look keeps every outline, and where the LEDs of a tight
+// ring reach into each other none cuts a corner out of its neighbour.
 TEST_F(KeyPictureScreenTest, TheQuickLookOfALedRingMatchesTheStandardLook) {
     skin::CControlFactory::GetInstance().Register<CLightPictureUI>(
         std::string(CLightPictureUI::kClassName));
-    skin::qt::test::TestWindow& w = Open(R"(<Window size="200,200">
-      <HorizontalLayout bkcolor="#FF13161C" inset="10,10,10,10">
-        <LightPicture name="SelectPanel" shape="ring" leds="8" cell="22"/>
+    skin::qt::test::TestWindow& w = Open(R"(<Window size="400,200">
+      <HorizontalLayout bkcolor="#FF13161C" inset="10,10,10,10" childpadding="10">
+        <LightPicture shape="ring" leds="8" cell="22"/>
+        <LightPicture shape="ring" leds="15" cell="22"/>
       </HorizontalLayout></Window>)",
-                                         200, 200);
-    for (int led = 0; led < 8; led += 2) {
-        if (auto* light =
-                dynamic_cast<CDeviceKeyButtonUI*>(w.FindControl("light_" + std::to_string(led))))
-            light->SetLed({0, 200, 120, 255});
+                                         400, 200);
+    auto* row = dynamic_cast<skin::CContainerUI*>(w.PaintManager().GetRoot());
+    ASSERT_NE(row, nullptr);
+    for (int p = 0; p < row->GetCount(); ++p) {
+        auto* picture = dynamic_cast<skin::CContainerUI*>(row->GetItemAt(p));
+        for (int led = 0; picture != nullptr && led < picture->GetCount(); led += 2)
+            if (auto* light = dynamic_cast<CDeviceKeyButtonUI*>(picture->GetItemAt(led)))
+                light->SetLed({0, 200, 120, 255});
     }
     Settle();
-    const QImage standard = skin::qt::RenderWindowToImage(w, 96);
-    qt::RegisterDevicePainters();
-    const QImage quick = skin::qt::RenderWindowToImage(w, 96);
-    skin::qt::ControlPainterRegistry::GetInstance().Clear();
-    EXPECT_EQ(quick, standard);
+    for (int dpi : {96, 144}) {
+        const QImage standard = skin::qt::RenderWindowToImage(w, dpi);
+        qt::RegisterDevicePainters();
+        const QImage quick = skin::qt::RenderWindowToImage(w, dpi);
+        skin::qt::ControlPainterRegistry::GetInstance().Clear();
+        // The same pixels, but for the rounding of the antialiased corners (a missing outline
+        // differs by twice as much).
+        constexpr int kRounding = 12;
+        ASSERT_EQ(quick.size(), standard.size());
+        int differ = 0;
+        for (int y = 0; y < quick.height(); ++y)
+            for (int x = 0; x < quick.width(); ++x) {
+                const QRgb a = quick.pixel(x, y), b = standard.pixel(x, y);
+                differ += std::abs(qRed(a) - qRed(b)) > kRounding ||
+                          std::abs(qGreen(a) - qGreen(b)) > kRounding ||
+                          std::abs(qBlue(a) - qBlue(b)) > kRounding;
+            }
+        EXPECT_EQ(differ, 0) << dpi;
+    }
 }
 
 }  // namespace

@@ -352,6 +352,18 @@ TEST_F(HeadsetDevsimTest, LightOnThePageReachesTheLedDriversByteForByte) {
     EXPECT_EQ(hs->LedReportsSent(), sent);
 }
 
+// The headset's LEDs show what the program streams to them: its frames go on while the page is
+// off screen, where a preview alone rests.
+TEST_F(HeadsetDevsimTest, FramesGoOnWhileThePageIsOffScreen) {
+    // The headset's own wave with colour cycling: every frame shows other colours.
+    hs->SetLightParameters(0 | 4 << 8 | 4 << 16, 1, 0, 0, 0);
+    hs->SetPageOnScreen(false);
+    hs->SetVisible(false);
+    ASSERT_TRUE(Eventually([&] { return hs->GetLedColour(0) != 0; }));
+    const std::uint32_t seen = hs->GetLedColour(0);
+    EXPECT_TRUE(Eventually([&] { return hs->GetLedColour(0) != seen; }));
+}
+
 TEST_F(HeadsetDevsimTest, DeviceSideChangeOnTheSingleCollectionReachesThePage) {
     // No listener row: the headset listens on its command collection by itself.
     ASSERT_TRUE(sim.SwitchProfile(DeviceKind::Headset, 1));

@@ -251,7 +251,8 @@ void CTarnisHS6533Device::OnPageNotify(skin::TNotifyUI& msg) {
 
 void CTarnisHS6533Device::RenderLights() {
     if (!SoftwareLightControl()) return;
-    CTarnisMousePadDevice::RenderLights();
+    // Off screen the reports go on, the picture waits.
+    if (PageOnScreen() && IsVisible()) CTarnisMousePadDevice::RenderLights();
     std::vector<effects::LedColour> leds;
     {
         std::lock_guard guard(LedLock());

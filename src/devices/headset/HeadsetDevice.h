@@ -39,6 +39,9 @@ class CTarnisHS6533Device : public CTarnisMousePadDevice {
     int LoadProfile() override;
     void RefreshLightPanel() override;
     void RenderLights() override;
+    // The headset's LEDs show what the program streams to them: its frames go on while nobody
+    // looks at the page.
+    bool RendersOffScreen() const override { return true; }
 
     // The page's audio controls (the main window's headset route).
     void OnPageNotify(skin::TNotifyUI& msg);

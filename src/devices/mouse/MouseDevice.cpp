@@ -618,41 +618,65 @@ fx::MouseEffects& CTarnisMouseDevice::EffectsFor(int mode) {
 }
 
 std::chrono::milliseconds CTarnisMouseDevice::LightPass() {
+    // After a long pause (off screen, a suspended machine) the animation goes on from now
+    // instead of catching up on every frame it missed.
+    constexpr std::int32_t kMaxCatchUpMs = 1000;
     devicelink::DeviceChannel& channel = CommandChannel();
     if (!channel.IsOpen() || channel.lightSynced()) return 100ms;
+    // Nobody looks: sleep until the page comes back or the light changes.
+    if (!FramesWanted()) return std::chrono::hours(1);
     const fx::LightRecord light = LightState();
-    std::chrono::milliseconds pause = std::chrono::duration_cast<std::chrono::milliseconds>(kTick);
+    const std::uint32_t now = ticks_.NowMs();
+    // Signed distance on the wrapping tick counter: positive when `at` lies ahead of now.
+    const auto ahead = [now](std::uint32_t at) { return static_cast<std::int32_t>(at - now); };
     std::array<fx::LedColour, fx::kMaxPreviewLeds> leds{};
     std::size_t count = 0;
     {
         std::lock_guard guard(previewLock_);
-        if (EffectsFor(light.lightMode).RunFrame(light)) {
-            const int ticks = fx::MouseFramePeriod(light.lightMode, light.speed).value_or(1);
-            pause =
-                std::chrono::duration_cast<std::chrono::milliseconds>(kTick * std::max(ticks, 1));
-        } else if (!steps_.empty()) {
-            // The custom steps keep their own timing and run on every tick.
-            effects_->RunEffectSteps(steps_, light);
-        } else {
-            // A custom mode without steps shows the mouse dark.
-            std::lock_guard ledGuard(LedLock());
-            std::fill(LedColours().begin(), LedColours().end(), fx::LedColour{});
-            return 100ms;
+        const bool fresh = !effects_ || effectsMode_ != light.lightMode;
+        fx::MouseEffects& effects = EffectsFor(light.lightMode);
+        if (fresh || -ahead(nextFrameMs_) > kMaxCatchUpMs) {
+            nextFrameMs_ = now;
+            nextFrameUs_ = 0;
         }
-        const auto shown = effects_->LedColours();
+        // The page shows a frame per refresh period: the frames due since the last pass are
+        // computed together, so the effects keep their pace while the thread wakes no more
+        // often than the page paints.
+        while (ahead(nextFrameMs_) <= 0) {
+            int ticks = 1;
+            if (effects.RunFrame(light)) {
+                ticks = std::max(fx::MouseFramePeriod(light.lightMode, light.speed).value_or(1), 1);
+            } else if (!steps_.empty()) {
+                // The custom steps keep their own timing and run on every tick.
+                effects.RunEffectSteps(steps_, light);
+            } else {
+                // A custom mode without steps shows the mouse dark.
+                std::lock_guard ledGuard(LedLock());
+                std::fill(LedColours().begin(), LedColours().end(), fx::LedColour{});
+                return 100ms;
+            }
+            // Ticks of 1/64 s in whole milliseconds, the remainder carried to the next frame.
+            const auto us = static_cast<std::uint32_t>(ticks * kTick.count()) + nextFrameUs_;
+            nextFrameMs_ += us / 1000;
+            nextFrameUs_ = us % 1000;
+        }
+        const auto shown = effects.LedColours();
         count = shown.size();
         std::copy(shown.begin(), shown.end(), leds.begin());
     }
-    std::lock_guard guard(LedLock());
-    std::vector<fx::LedColour>& out = LedColours();
-    std::copy_n(leds.begin(), std::min(count, out.size()), out.begin());
-    return pause;
+    {
+        std::lock_guard guard(LedLock());
+        std::vector<fx::LedColour>& out = LedColours();
+        std::copy_n(leds.begin(), std::min(count, out.size()), out.begin());
+    }
+    return std::max(std::chrono::milliseconds(ahead(nextFrameMs_)),
+                    std::chrono::milliseconds(kRefreshPeriodMs));
 }
 
 void CTarnisMouseDevice::RenderLights() {
     if (!IsVisible() || WindowHidden()) return;
+    // Each light repaints itself when its colour changed; the picture around them stays.
     CTarnisUSBDevice::RenderLights();
-    if (auto* panel = Control<skin::CControlUI>("SelectPanel")) panel->Invalidate();
 }
 
 }  // namespace korvan::devices

@@ -159,6 +159,9 @@ class CTarnisMouseDevice : public CTarnisUSBDevice {
     std::optional<effects::MouseEffects> effects_;
     int effectsMode_ = -1;
     std::vector<effects::EffectStep> steps_;  // guarded by previewLock_
+    // Tick count at which the next preview frame is due, and the microseconds past it.
+    std::uint32_t nextFrameMs_ = 0;  // guarded by previewLock_
+    std::uint32_t nextFrameUs_ = 0;  // guarded by previewLock_
     std::unique_ptr<mouse::MousePageHandlers> page_;
     bool pageServicesSet_ = false;
     std::unique_ptr<PageLightPanel> lightPanel_;  // the page's lighting panel

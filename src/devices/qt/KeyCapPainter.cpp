@@ -31,6 +31,22 @@ std::optional<skin::Color> Backdrop(const skin::CControlUI& control) {
     return std::nullopt;
 }
 
+// Whether another visible control of the picture reaches into the control's rectangle (the
+// LEDs of a tight ring): the quick look paints its corners and would cut into them.
+bool TouchesSibling(const skin::CControlUI& control) {
+    auto* parent = dynamic_cast<skin::CContainerUI*>(control.GetParent());
+    if (parent == nullptr) return false;
+    const QRect rect = skin::qt::ToQRect(control.GetPos());
+    for (int i = 0; i < parent->GetCount(); ++i) {
+        const skin::CControlUI* other = parent->GetItemAt(i);
+        if (other != &control && other->IsVisible() &&
+            skin::qt::ToQRect(other->GetPos()).intersects(rect)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CKeyCapPainter::Paint(QPainter& painter, skin::CControlUI& control,
@@ -38,15 +54,22 @@ bool CKeyCapPainter::Paint(QPainter& painter, skin::CControlUI& control,
     auto* button = dynamic_cast<CDeviceKeyButtonUI*>(&control);
     if (button == nullptr) return false;
     if (!button->IsMouseEnabled()) return PaintLight(painter, control, state);
-    // A key at rest shows only its name; hover, press, focus and selection take the standard
-    // look with its outline.
-    const skin::Colors& colors = control.GetColors();
+    // Hover, press, focus and selection take the standard look with its outline.
     if (button->IsSelected() || state.hot == &control || state.pushed == &control ||
-        control.IsFocused() || !control.IsEnabled() || (control.GetBkColor() >> 24) != 0 ||
-        (colors.borderSize > 0 && (colors.border >> 24) != 0)) {
-        return false;  // e.g. an unlit LED of a ring still shows its outline
+        control.IsFocused() || !control.IsEnabled()) {
+        return false;
     }
-    skin.PaintText(painter, *button, control.GetColors().text, state);
+    // A LED of a ring or a bar is a light that also takes clicks: at rest it is painted as
+    // a light (lit or not, it shows its outline), unless its neighbours come too close.
+    const skin::Colors& colors = control.GetColors();
+    if ((control.GetBkColor() >> 24) != 0 ||
+        (colors.borderSize > 0 && (colors.border >> 24) != 0)) {
+        if (TouchesSibling(control) || !PaintLight(painter, control, state)) return false;
+        if (!control.GetText().empty()) skin.PaintText(painter, *button, colors.text, state);
+        return true;
+    }
+    // A key at rest shows only its name.
+    skin.PaintText(painter, *button, colors.text, state);
     return true;
 }
 

@@ -27,6 +27,17 @@ IHidBackend* CompositeHidBackend::OwnerOf(std::string_view path) const {
     return nullptr;
 }
 
+std::vector<HotplugFolder> CompositeHidBackend::HotplugFolders() const {
+    std::vector<HotplugFolder> all;
+    for (const auto& backend : backends_) {
+        std::vector<HotplugFolder> folders = backend->HotplugFolders();
+        // A backend that cannot be watched is found only by listing: so is everything.
+        if (folders.empty()) return {};
+        all.insert(all.end(), folders.begin(), folders.end());
+    }
+    return all;
+}
+
 bool CompositeHidBackend::Owns(std::string_view path) const {
     return OwnerOf(path) != nullptr;
 }

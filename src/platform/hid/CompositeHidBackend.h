@@ -19,6 +19,8 @@ class CompositeHidBackend final : public IHidBackend {
     std::optional<std::uint64_t> Instance(const std::string& path) override;
     bool AccessDenied(const std::string& path) override;
     std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
+    // Every backend's folders; none when one backend has none.
+    std::vector<HotplugFolder> HotplugFolders() const override;
 
   private:
     IHidBackend* OwnerOf(std::string_view path) const;

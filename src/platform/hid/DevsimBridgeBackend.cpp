@@ -233,6 +233,10 @@ std::unique_ptr<IHidHandle> DevsimBridgeBackend::Open(const std::string& path, O
                                           static_cast<std::uint64_t>(socketSt.st_ino));
 }
 
+std::vector<HotplugFolder> DevsimBridgeBackend::HotplugFolders() const {
+    return {{folder_, "hid#"}};
+}
+
 std::optional<std::uint64_t> DevsimBridgeBackend::Instance(const std::string& path) {
     const auto socketPath = SocketPath(path);
     struct stat st {};

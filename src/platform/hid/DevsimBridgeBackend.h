@@ -27,6 +27,8 @@ class DevsimBridgeBackend final : public IHidBackend {
     std::unique_ptr<IHidHandle> Open(const std::string& path, OpenAccess access) override;
     std::optional<std::uint64_t> Instance(const std::string& path) override;
     std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
+    // The bridge folder, where the sockets come and go.
+    std::vector<HotplugFolder> HotplugFolders() const override;
 
     // How many times the folder was listed (for tests of the change check).
     std::size_t Listings() const;

@@ -6,6 +6,7 @@
 // the device simulator bridge; CompositeHidBackend joins several.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,9 +64,18 @@ class IHidHandle {
     virtual std::uint64_t Instance() const = 0;
 };
 
+// A folder whose entries come and go as interfaces are plugged and unplugged (device nodes, the
+// simulator's sockets): watching it tells when a listing may have changed.
+struct HotplugFolder {
+    std::filesystem::path folder;
+    std::string prefix;  // only entries whose names start with it count
+};
+
 class IHidBackend {
   public:
     virtual ~IHidBackend() = default;
+    // The folders to watch for plugging; none: changes are found only by listing again.
+    virtual std::vector<HotplugFolder> HotplugFolders() const { return {}; }
     // Paths of every present interface; nullopt when the listing itself failed.
     virtual std::optional<std::vector<std::string>> Enumerate() = 0;
     // True when the path is one of this backend's.

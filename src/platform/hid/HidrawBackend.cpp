@@ -220,6 +220,10 @@ std::optional<std::vector<std::string>> HidrawBackend::Enumerate() {
     return paths;
 }
 
+std::vector<HotplugFolder> HidrawBackend::HotplugFolders() const {
+    return {{devRoot_, std::string(kNodePrefix)}};
+}
+
 bool HidrawBackend::Owns(std::string_view path) const {
     return !NodeName(path, devRoot_).empty();
 }

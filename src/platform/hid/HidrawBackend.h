@@ -29,6 +29,8 @@ class HidrawBackend final : public IHidBackend {
     std::optional<std::uint64_t> Instance(const std::string& path) override;
     bool AccessDenied(const std::string& path) override;
     std::optional<HidInterfaceInfo> Describe(const std::string& path) override;
+    // The device nodes' folder.
+    std::vector<HotplugFolder> HotplugFolders() const override;
 
     // How many nodes were read from sysfs since construction (for tests of the change check).
     std::size_t NodeReads() const;
