@@ -10,6 +10,7 @@
 #include "../devices/DevicePageFactory.h"
 #include "../devices/FakeAudioChip.h"
 #include "../skin/SkinTestSupport.h"
+#include "TestFiles.h"
 #include "app/ControlRegistration.h"
 #include "app/DeviceLighting.h"
 #include "app/LightCommit.h"
@@ -33,6 +34,7 @@
 namespace korvan::app {
 namespace {
 
+using korvan::test::ReadText;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using devsim::DeviceKind;
@@ -40,13 +42,6 @@ using devsim::MemoryArea;
 namespace fx = devices::effects;
 
 const std::filesystem::path kData = std::filesystem::path(KORVAN_SOURCE_DIR) / "data";
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Page {
     const char* name;

@@ -8,6 +8,7 @@
 
 #include "../devices/DevicePageFactory.h"
 #include "../skin/SkinTestSupport.h"
+#include "TestFiles.h"
 #include "app/ControlRegistration.h"
 #include "app/KeyAssignmentHandlers.h"
 #include "app/LightingHandlers.h"
@@ -26,6 +27,7 @@
 namespace korvan::app {
 namespace {
 
+using korvan::test::ReadText;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using devices::CTarnisKeyboardDevice;
@@ -33,13 +35,6 @@ using devsim::DeviceKind;
 using devsim::MemoryArea;
 
 const std::filesystem::path kData = std::filesystem::path(KORVAN_SOURCE_DIR) / "data";
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 using KeyboardPage = korvan::test::DevicePageFactory;
 

@@ -9,6 +9,7 @@
 
 #include "../skin/SkinTestSupport.h"
 #include "DevicePageFactory.h"
+#include "TestFiles.h"
 #include "devices/DeviceKinds.h"
 #include "devices/LightPicture.h"
 #include "devices/keyboard/KeyboardDevice.h"
@@ -27,6 +28,8 @@
 namespace korvan::devices {
 namespace {
 
+using korvan::test::Eventually;
+using korvan::test::ReadText;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using devsim::DeviceKind;
@@ -34,25 +37,7 @@ using devsim::MemoryArea;
 
 const std::filesystem::path kData = std::filesystem::path(KORVAN_SOURCE_DIR) / "data";
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 using PageFactory = korvan::test::DevicePageFactory;
-
-// Waits (real time, bounded) for something another thread brings about.
-template <typename F>
-bool Eventually(F done, std::chrono::milliseconds deadline = 5s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 class KeyboardDevsimTest : public skin::test::SkinTest {
   protected:

@@ -7,6 +7,7 @@
 
 #include "../skin/SkinTestSupport.h"
 #include "DevicePageFactory.h"
+#include "TestFiles.h"
 #include "devices/DeviceKinds.h"
 #include "devices/LightPicture.h"
 #include "devices/keyboard/KeyboardDevice.h"
@@ -20,19 +21,13 @@
 namespace korvan::devices {
 namespace {
 
+using korvan::test::ReadText;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using devsim::DeviceKind;
 using devsim::MemoryArea;
 
 const std::filesystem::path kData = std::filesystem::path(KORVAN_SOURCE_DIR) / "data";
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 using PageFactory = korvan::test::DevicePageFactory;
 

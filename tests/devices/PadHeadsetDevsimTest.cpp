@@ -12,6 +12,7 @@
 #include "DevicePageFactory.h"
 #include "FakeAudioChip.h"
 #include "PrivateSoundServer.h"
+#include "TestFiles.h"
 #include "devices/DeviceKinds.h"
 #include "devices/LightPicture.h"
 #include "devices/headset/AudioChipLibrary.h"
@@ -29,6 +30,8 @@
 namespace korvan::devices {
 namespace {
 
+using korvan::test::Eventually;
+using korvan::test::ReadText;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using devsim::DeviceKind;
@@ -37,24 +40,7 @@ using headset::Word;
 
 const std::filesystem::path kData = std::filesystem::path(KORVAN_SOURCE_DIR) / "data";
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 using PageFactory = korvan::test::DevicePageFactory;
-
-template <typename F>
-bool Eventually(F done, std::chrono::milliseconds deadline = 5s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 struct DeviceUnderTest {
     DeviceKind kind;

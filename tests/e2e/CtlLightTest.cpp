@@ -7,12 +7,14 @@
 #include <sstream>
 
 #include "CtlSession.h"
+#include "TestFiles.h"
 
 namespace korvan::e2e {
 namespace {
 
 using devsim::DeviceKind;
 using devsim::MemoryArea;
+using korvan::test::ReadText;
 using ::testing::HasSubstr;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -20,12 +22,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kModeByte = 1, kBrightnessByte = 2, kSpeedByte = 3, kDirectionByte = 4,
                       kMultiByte = 5, kRedByte = 6;
 constexpr std::size_t kKeyboardBlock = 39;
-
-std::string ReadText(const std::filesystem::path& file) {
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
-}
 
 Json::Value ParseJson(const std::string& text) {
     Json::Value value;

@@ -7,6 +7,7 @@
 
 #include "CtlSession.h"
 #include "PrivateSoundServer.h"
+#include "TestFiles.h"
 
 // ---- the mouse: DPI stages, polling rate, buttons ----
 
@@ -15,6 +16,7 @@ namespace {
 
 using devsim::DeviceKind;
 using devsim::MemoryArea;
+using korvan::test::ReadJson;
 using ::testing::HasSubstr;
 
 // The simulated mouse: block 0 of its settings, a stage record every 9 bytes from 14.
@@ -303,15 +305,6 @@ namespace {
 using devsim::DeviceKind;
 using test::PrivateSoundServer;
 using ::testing::HasSubstr;
-
-Json::Value ReadJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    if (!in || !Json::parseFromStream(builder, in, &value, &errors)) return Json::Value();
-    return value;
-}
 
 // The first object under `value` that has `member`.
 const Json::Value* FindMember(const Json::Value& value, const char* member) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "CtlSession.h"
+#include "TestFiles.h"
 #include "devices/keyboard/KeyboardConfigBlock.h"
 
 namespace korvan::e2e {
@@ -14,22 +15,11 @@ namespace {
 
 using devsim::DeviceKind;
 using devsim::MemoryArea;
+using korvan::test::ReadJson;
+using korvan::test::ReadText;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::stringstream text;
-    text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
-}
-
-Json::Value ReadJson(const std::filesystem::path& path) {
-    Json::Value value;
-    std::stringstream text(ReadText(path));
-    text >> value;
-    return value;
-}
 
 void WriteJson(const std::filesystem::path& path, const Json::Value& value) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << value.toStyledString();

@@ -6,25 +6,20 @@
 #include <sstream>
 
 #include "../skin/SkinTestSupport.h"
+#include "TestFiles.h"
 #include "panels/KeySetControl.h"
 #include "skin/Edit.h"
 
 namespace korvan::panels {
 namespace {
 
+using korvan::test::ReadText;
 using storage::KeyAssignmentCode;
 using storage::KeyRecord;
 using Code = KeyAssignmentCode;
 namespace kc = keycodes;
 
 const std::filesystem::path kSkin = std::filesystem::path(KORVAN_SOURCE_DIR) / "data/skin";
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 KeyRecord RecordWith(Code base, Code fn = {}, Code def = {0x15, 1, 1}) {
     return {{7, fn}, {7, base}, {7, def}};

@@ -9,6 +9,7 @@
 
 #include "../devices/DevicePageFactory.h"
 #include "../skin/SkinTestSupport.h"
+#include "TestFiles.h"
 #include "app/ControlRegistration.h"
 #include "app/KeyAssignmentHandlers.h"
 #include "app/MainRoutes.h"
@@ -22,6 +23,7 @@
 namespace korvan::app {
 namespace {
 
+using korvan::test::ReadText;
 using Bytes = std::vector<std::uint8_t>;
 using devices::CTarnisKeyboardDevice;
 using devsim::DeviceKind;
@@ -30,13 +32,6 @@ using panels::CKeySetControlUI;
 using Code = storage::KeyAssignmentCode;
 
 const std::filesystem::path kData = std::filesystem::path(KORVAN_SOURCE_DIR) / "data";
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The page's custom elements, as the main window builds them.
 using PageFactory = korvan::test::DevicePageFactory;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../app/AppTestSupport.h"
+#include "TestFiles.h"
 #include "app/MainWnd.h"
 #include "devices/DeviceBase.h"
 #include "devsim/Simulator.h"
@@ -19,17 +20,11 @@
 namespace korvan::panels {
 namespace {
 
+using korvan::test::ReadText;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using devsim::DeviceKind;
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class AnsweringPrompts : public IUserPrompts {
   public:

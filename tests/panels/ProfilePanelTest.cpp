@@ -10,6 +10,7 @@
 
 #include "../devices/DevicePageFactory.h"
 #include "../skin/SkinTestSupport.h"
+#include "TestFiles.h"
 #include "app/ControlRegistration.h"
 #include "app/ProfileActions.h"
 #include "devices/keyboard/KeyboardDevice.h"
@@ -27,6 +28,8 @@
 namespace korvan::panels {
 namespace {
 
+using korvan::test::ReadJson;
+using korvan::test::ReadText;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using devsim::DeviceKind;
@@ -34,17 +37,6 @@ using devsim::MemoryArea;
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(KORVAN_SOURCE_DIR) / "data";
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-Json::Value ReadJson(const fs::path& path) {
-    return storage::JsonFileHelper::ParseText(ReadText(path));
-}
 
 void WriteJson(const fs::path& path, const Json::Value& value) {
     std::ofstream(path, std::ios::binary) << storage::JsonFileHelper::StyledText(value);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../skin/SkinTestSupport.h"
+#include "TestFiles.h"
 #include "app/ControlRegistration.h"
 #include "panels/ShootControl.h"
 #include "skin/Edit.h"
@@ -16,16 +17,11 @@
 namespace korvan::panels {
 namespace {
 
+using korvan::test::ReadText;
+
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(KORVAN_SOURCE_DIR) / "data";
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ShootControlTest : public skin::test::SkinTest {
   protected:
