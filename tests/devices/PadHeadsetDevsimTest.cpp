@@ -331,6 +331,11 @@ TEST_F(HeadsetDevsimTest, LightOnThePageReachesTheLedDriversByteForByte) {
     EXPECT_EQ(reports[7], green);
     EXPECT_EQ(hs->LedReportsFailed(), 0u);
 
+    // The same frame is not sent again: the drivers keep what they show.
+    const std::size_t once = hs->LedReportsSent();
+    hs->RenderLights();
+    EXPECT_EQ(hs->LedReportsSent(), once);
+
     // With the software's light control off nothing is sent.
     hs->SetSoftwareLightControl(false);
     const std::size_t sent = hs->LedReportsSent();

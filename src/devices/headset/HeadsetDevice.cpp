@@ -259,14 +259,26 @@ void CTarnisHS6533Device::RenderLights() {
         leds = LedColours();
     }
     devicelink::HidDevice& endpoint = CommandChannel().wired();
-    if (!CommandChannel().IsOpen() || !endpoint.IsOpen()) return;
+    if (!CommandChannel().IsOpen() || !endpoint.IsOpen()) {
+        lastReports_.reset();  // a headset that comes back shows nothing until it is sent again
+        return;
+    }
+    const auto reports = headset::BuildLedReports(leds);
+    // The drivers keep what they were sent: a frame that did not change is not sent again.
+    if (lastReports_ == reports) return;
     std::lock_guard guard(CommandChannel().exchangeLock());
-    for (const headset::HeadsetLedReport& report : headset::BuildLedReports(leds)) {
+    bool allSent = true;
+    for (const headset::HeadsetLedReport& report : reports) {
         std::size_t written = 0;
         const bool sent =
             endpoint.Write(report.data(), report.size(), written, kLedReportTimeout) == 1;
         ++(sent ? reportsSent_ : reportsFailed_);
+        allSent = allSent && sent;
     }
+    if (allSent)
+        lastReports_ = reports;
+    else
+        lastReports_.reset();
 }
 
 }  // namespace korvan::devices

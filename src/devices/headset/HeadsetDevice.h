@@ -78,6 +78,7 @@ class CTarnisHS6533Device : public CTarnisMousePadDevice {
     std::vector<std::string_view> audioMessages_;
     std::size_t reportsSent_ = 0;
     std::size_t reportsFailed_ = 0;
+    std::optional<std::array<headset::HeadsetLedReport, headset::kLedReportCount>> lastReports_;
 };
 
 }  // namespace korvan::devices
