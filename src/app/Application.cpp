@@ -20,6 +20,8 @@ constexpr std::uint32_t kMainWindowStyle = 0x96CA0000;
 constexpr int kMainWidth = 800;
 constexpr int kMainHeight = 572;
 const std::string kProductName(kProductMessage);
+// How long korvanctl's first commands wait for the devices attached at start-up.
+constexpr std::chrono::milliseconds kStartPatience{5000};
 
 }  // namespace
 
@@ -88,6 +90,7 @@ int Application::Run() {
                                      : "app: korvanctl endpoint unavailable");
         DeviceHost* devices = mainWnd_->Devices();
         if (devices) {
+            control.SetReadiness([devices] { return devices->Settled(); }, kStartPatience);
             devices->SetEventHook([&control](const devices::DeviceEvent& event) {
                 Json::Value entry = control::EventEntry(event);
                 std::string line = control::EventLine(entry);

@@ -286,7 +286,10 @@ void DeviceHost::OnRefused(std::uint16_t vendorId, std::uint16_t productId) {
 
 void DeviceHost::StartTimer(devices::ILinkedDevice& device, devices::TabTimer timer,
                             std::uint32_t delayMs) {
-    if (CDeviceOptionUI* tab = TabOf(device)) tab->StartTimer(timer, delayMs);
+    CDeviceOptionUI* tab = TabOf(device);
+    if (!tab) return;
+    if (timer == devices::TabTimer::Attach) attaching_.insert(device.Facts().product);
+    tab->StartTimer(timer, delayMs);
 }
 
 void DeviceHost::OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer) {
@@ -295,6 +298,7 @@ void DeviceHost::OnTabTimer(CDeviceOptionUI& tab, devices::TabTimer timer) {
     const bool open = device->CommandChannel().IsOpen();
     switch (timer) {
         case devices::TabTimer::Attach:
+            attaching_.erase(device->Product());  // a retry marks it again
             monitor_.OnAttachTimer(*device);
             if (loaded_) loaded_(*device);
             CheckRoutes();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "app/DeviceSelector.h"
@@ -61,6 +62,12 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     void SetLoadedHook(std::function<void(devices::CTarnisUSBDevice&)> hook) {
         loaded_ = std::move(hook);
     }
+
+    // The capture thread's first pass is done (its message reached the window).
+    void OnFirstPass() { firstPassDone_ = true; }
+    // The first pass is done and no device waits for its attach timer: what is attached now
+    // shows as attached.
+    bool Settled() const { return firstPassDone_ && attaching_.empty(); }
 
     // Where devices coming and going, changing route, and their own changes are reported (UI
     // thread); empty: nowhere.
@@ -120,6 +127,8 @@ class DeviceHost final : public devices::IDeviceShell, private devicelink::ICapt
     std::function<void()> closeSettingsWindow_;
     devices::DeviceEventSink events_;
     std::map<catalog::Product, bool> viaReceiver_;  // route of each shown device
+    std::set<catalog::Product> attaching_;          // devices whose attach timer runs
+    bool firstPassDone_ = false;
     bool windowOnScreen_ = true;  // handed to device objects made later (the headset)
 };
 

@@ -226,6 +226,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (ids_.product != 0 && uMsg == ids_.product) {
         BringForward();
     } else if (uMsg == kMsgFirstCapturePass) {
+        if (devices_) devices_->OnFirstPass();
         if (IsVisible()) BringForward();
         else UpdateNoDeviceNotice();
     } else if (ids_.setLightControl != 0 && uMsg == ids_.setLightControl) {

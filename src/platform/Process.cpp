@@ -25,7 +25,7 @@ bool ProcessAlive(ProcessId pid) {
 }
 
 bool StartDetachedProgram(const std::filesystem::path& program,
-                          const std::vector<std::string>& args) {
+                          const std::vector<std::string>& args, DetachedStreams streams) {
     // Everything the children need is built before the fork: after it only async-signal-safe
     // calls are allowed.
     const std::string path = program.string();
@@ -34,13 +34,22 @@ bool StartDetachedProgram(const std::filesystem::path& program,
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
+    int null = -1;
+    if (streams == DetachedStreams::Null) {
+        null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null < 0) return false;
+    }
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        if (null >= 0) ::close(null);
+        return false;
+    }
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
         ::close(report[1]);
+        if (null >= 0) ::close(null);
         return false;
     }
     if (child == 0) {
@@ -57,6 +66,8 @@ bool StartDetachedProgram(const std::filesystem::path& program,
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (null >= 0)
+            for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);  // the copies keep no close-on-exec
         // Descriptors without close-on-exec (locks, sockets of libraries) stay ours.
         const int keep = report[1];
         for (int fd = 3; fd < keep; ++fd) ::close(fd);
@@ -67,6 +78,7 @@ bool StartDetachedProgram(const std::filesystem::path& program,
         ::_exit(127);
     }
     ::close(report[1]);
+    if (null >= 0) ::close(null);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

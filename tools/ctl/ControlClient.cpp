@@ -60,7 +60,9 @@ bool StartProgram(const std::filesystem::path& busFolder, std::chrono::milliseco
         if (!found) return false;
         program = *found;
     }
-    if (!platform::StartDetachedProgram(program, {"--minimized"})) return false;
+    // The program outlives korvanctl: it must not hold korvanctl's output (a pipe) open.
+    if (!platform::StartDetachedProgram(program, {"--minimized"}, platform::DetachedStreams::Null))
+        return false;
     // The program opens its control endpoint once its window is up.
     const auto end = std::chrono::steady_clock::now() + deadline;
     ControlClient probe(busFolder);

@@ -17,6 +17,7 @@ ControlServer::ControlServer(CMainWnd& window, skin::IMessageLoop& loop,
 
 ControlServer::~ControlServer() {
     endpoint_.reset();  // no more requests
+    if (readyTimer_) loop_.KillTimer(*readyTimer_);
     window_.Answers().SetScript(nullptr);
     current_.reset();
 }
@@ -46,7 +47,25 @@ void ControlServer::OnRequest(const std::vector<std::uint8_t>& payload) {
     if (!current_) RunNext();
 }
 
+void ControlServer::SetReadiness(std::function<bool()> ready, std::chrono::milliseconds patience) {
+    ready_ = std::move(ready);
+    readyDeadline_ = loop_.Now() + static_cast<std::uint64_t>(patience.count());
+}
+
 void ControlServer::RunNext() {
+    if (ready_ && !queue_.empty() && !ready_() && loop_.Now() < readyDeadline_) {
+        // Asked right after the start: the devices attached by then are not found yet.
+        if (!readyTimer_) {
+            std::weak_ptr<int> alive = alive_;
+            readyTimer_ = loop_.SetTimer(20, [this, alive] {
+                if (!alive.lock()) return;
+                loop_.KillTimer(*std::exchange(readyTimer_, std::nullopt));
+                RunNext();
+            });
+        }
+        return;
+    }
+    ready_ = nullptr;  // once ready, always
     while (!current_ && !queue_.empty()) {
         ctl::Request request = std::move(queue_.front());
         queue_.pop_front();

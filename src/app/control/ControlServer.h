@@ -3,9 +3,12 @@
 // admits only the same user), carries out one command at a time on the UI thread through the
 // registered handlers, answers each request on its sender's endpoint, and sends events to every
 // korvanctl that watches.
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,9 @@ class ControlServer {
 
     // Opens the control endpoint; false when it cannot be bound.
     bool Listen();
+    // Commands wait until `ready` holds (the devices attached at start-up have been found), but
+    // not longer than `patience` after this call.
+    void SetReadiness(std::function<bool()> ready, std::chrono::milliseconds patience);
     // A request as it came off the bus (UI thread).
     void OnRequest(const std::vector<std::uint8_t>& payload);
     // Sends an event to every watcher (UI thread); a watcher that is gone is dropped.
@@ -50,6 +56,9 @@ class ControlServer {
     skin::IMessageLoop& loop_;
     std::filesystem::path busFolder_;
     CommandRegistry registry_;
+    std::function<bool()> ready_;
+    std::uint64_t readyDeadline_ = 0;
+    std::optional<skin::TimerId> readyTimer_;
     std::deque<ctl::Request> queue_;
     std::shared_ptr<CommandCall> current_;
     std::vector<std::string> watchers_;
