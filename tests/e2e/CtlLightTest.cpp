@@ -119,6 +119,65 @@ TEST_F(CtlLightTest, SetOnTheKeyboardEndsInItsSettingsBlockAndProfileAndGetReads
     EXPECT_THAT(human.out, HasSubstr("mode          1  Wave"));
 }
 
+// The keyboard's own settings, each in the mode whose panel offers it.
+TEST_F(CtlLightTest, KeyboardAreaGroupSensitivityAndAudioEndInItsBlockAndProfile) {
+    Start({DeviceKind::Keyboard});
+    constexpr std::size_t kAreaByte = 18, kGroupByte = 25, kVoiceSwitchByte = 36;
+
+    EXPECT_EQ(Set({"--mode", "17", "--area", "2"})["area"].asInt(), 2);
+    EXPECT_EQ(Block(DeviceKind::Keyboard)[kAreaByte], 2);
+    Set({"--mode", "19", "--custom-group", "1"});
+    EXPECT_EQ(Block(DeviceKind::Keyboard)[kGroupByte], 1);
+    Set({"--mode", "22", "--sensitivity", "35"});
+    const Bytes block = Block(DeviceKind::Keyboard);
+    EXPECT_EQ(Bytes(block.begin() + kVoiceSwitchByte, block.end()), (Bytes{1, 1, 35}));
+    // The area and the group stay what they were set to.
+    EXPECT_EQ(block[kAreaByte], 2);
+    EXPECT_EQ(block[kGroupByte], 1);
+
+    // The audio style and colours stay on the host: the profile and light get.
+    const Json::Value audio =
+        Set({"--mode", "29", "--audio-mode", "3", "--audio-background", "102030",
+             "--audio-foreground", "a0b0c0", "--audio-multicolour", "on"});
+    EXPECT_EQ(audio["audioMode"].asInt(), 3);
+    EXPECT_EQ(audio["audioBackground"].asString(), "102030");
+    EXPECT_EQ(audio["audioForeground"].asString(), "a0b0c0");
+    EXPECT_TRUE(audio["audioMulticolour"].asBool());
+
+    const Json::Value device =
+        ParseJson(ReadText(ProfileFile("keyboard", "keyboard")))["Device"][0];
+    const Json::Value& light = device["LightInfo"];
+    EXPECT_EQ(light["ZZCCLedMode"].asInt(), 2);
+    EXPECT_EQ(light["CustomGroup"].asInt(), 1);
+    EXPECT_EQ(light["byVoiceSensitivity"].asInt(), 35);
+    const Json::Value& stored = device["AudioLightInfo"];
+    EXPECT_EQ(stored["AudioMode"].asInt(), 3);
+    EXPECT_EQ(stored["BkColorG"].asInt(), 0x20);
+    EXPECT_EQ(stored["FgColorR"].asInt(), 0xa0);
+    EXPECT_TRUE(stored["7ColorFlags"].asBool());
+
+    // A new foreground colour ends the cycling, as on the panel.
+    EXPECT_FALSE(Set({"--audio-foreground", "00ff00"})["audioMulticolour"].asBool());
+
+    const Json::Value get = Get();
+    EXPECT_EQ(get["area"].asInt(), 2);
+    EXPECT_EQ(get["customGroup"].asInt(), 1);
+    EXPECT_EQ(get["sensitivity"].asInt(), 35);
+    EXPECT_EQ(get["audioForeground"].asString(), "00ff00");
+    EXPECT_THAT(Ctl({"light", "get"}).out,
+                HasSubstr("audio colours background 102030, foreground 00ff00, multicolour off"));
+
+    const Json::Value modes = CtlJson({"light", "modes"})["result"];
+    EXPECT_EQ(modes["areaMax"].asInt(), 3);
+    EXPECT_EQ(modes["audioModeMax"].asInt(), 6);
+    EXPECT_EQ(modes["sensitivityMax"].asInt(), 100);
+    EXPECT_TRUE(modes["modes"][17]["area"].asBool());
+    EXPECT_TRUE(modes["modes"][19]["customGroup"].asBool());
+    EXPECT_TRUE(modes["modes"][21]["sensitivity"].asBool());
+    EXPECT_TRUE(modes["modes"][29]["audio"].asBool());
+    EXPECT_FALSE(modes["modes"][29]["sensitivity"].asBool());
+}
+
 TEST_F(CtlLightTest, ModesAreNamedInEveryShippedLanguageAndShownInTheCurrentOne) {
     home.Set("LC_ALL", "zh_CN.UTF-8");
     Start({DeviceKind::Keyboard});
@@ -167,6 +226,19 @@ TEST_F(CtlLightTest, RefusalsSayWhyAndChangeNothing) {
         {{"--mode", "6", "--brightness", "9"}, "brightness 9 is out of range"},
         {{"--direction", "up"}, "direction 'up' is not known in mode 1 (Wave)"},
         {{"--multicolour", "maybe"}, "multicolour 'maybe' is not on or off"},
+        {{"--area", "1"}, "mode 1 (Wave) has no area: see korvanctl light modes"},
+        {{"--mode", "17", "--area", "4"}, "area 4 is out of range: the keyboard takes 0 to 3"},
+        {{"--mode", "19", "--custom-group", "one"}, "custom group 'one' is not a number"},
+        {{"--mode", "21", "--sensitivity", "101"}, "sensitivity 101 is out of range"},
+        {{"--mode", "29", "--sensitivity", "5"}, "has no sensitivity"},
+        {{"--mode", "22", "--audio-mode", "1"}, "has no audio mode"},
+        {{"--mode", "29", "--audio-mode", "7"}, "audio mode 7 is out of range"},
+        {{"--mode", "29", "--audio-background", "red"}, "audio-background 'red' is not RRGGBB"},
+        {{"--audio-foreground", "00ff00"}, "mode 1 (Wave) has no audio colours"},
+        {{"--mode", "29", "--audio-multicolour", "yes"}, "audio-multicolour 'yes' is not on or"},
+        // A valid change before a refused one is not made either.
+        {{"--mode", "17", "--area", "1", "--sensitivity", "5"},
+         "mode 17 (Areas) has no sensitivity"},
         {{}, "give --mode, --brightness"},
     };
     for (const auto& [options, message] : cases) {
