@@ -38,6 +38,11 @@ constexpr OptionSpec kLightSet[] = {
      "keyboard, audio mode: the foreground cycles through the colours", "on off"},
 };
 
+constexpr OptionSpec kLightPaint[] = {
+    {"colour", "RRGGBB|off",
+     "the keys' colour (it also becomes the chosen colour), or off for black", ""},
+};
+
 constexpr OptionSpec kLightSync[] = {
     {"from", "KIND",
      "the device whose effect all take: keyboard, mouse, pad or headset (default: the device "
@@ -106,6 +111,8 @@ constexpr CommandSpec kCommands[] = {
     {"light set", "", kAnyDevice, "change the device's light settings", kLightSet},
     {"light modes", "", kAnyDevice, "the light modes of the device, by number and name",
      kNoOptions},
+    {"light paint", "<key>...", kKeyboard,
+     "paint keys (or all) of the custom colour group in use, in mode 19", kLightPaint, "all"},
     {"light sync", "<state>", kNoDevice,
      "the same lighting on every attached device (on), or each its own (off)", kLightSync,
      "on off"},

@@ -178,6 +178,70 @@ TEST_F(CtlLightTest, KeyboardAreaGroupSensitivityAndAudioEndInItsBlockAndProfile
     EXPECT_FALSE(modes["modes"][29]["sensitivity"].asBool());
 }
 
+// How many keys of a custom group show the colour: on the keyboard (three bytes an LED, group g
+// at g x 512) and in the profile.
+std::size_t KeysOnKeyboard(const Bytes& colours, int group, const Bytes& rgb) {
+    std::size_t count = 0;
+    const std::size_t begin = static_cast<std::size_t>(group) * 512;
+    for (std::size_t at = begin; at + 3 <= begin + 512 && at + 3 <= colours.size(); at += 3)
+        if (Bytes(colours.begin() + at, colours.begin() + at + 3) == rgb) ++count;
+    return count;
+}
+
+std::size_t KeysInProfile(const Json::Value& device, int group, const Bytes& rgb) {
+    std::size_t count = 0;
+    for (const Json::Value& key : device["CustomLightMode"]["LightColorInfo"][group])
+        if (Bytes{static_cast<std::uint8_t>(key["Red"].asInt()),
+                  static_cast<std::uint8_t>(key["Green"].asInt()),
+                  static_cast<std::uint8_t>(key["Blue"].asInt())} == rgb)
+            ++count;
+    return count;
+}
+
+TEST_F(CtlLightTest, PaintColoursKeysOfTheGroupInUseOnTheKeyboardAndInTheProfile) {
+    Start({DeviceKind::Keyboard});
+    const CtlResult outside = Ctl({"light", "paint", "esc", "--colour", "ff0000"});
+    EXPECT_EQ(outside.exit, 1);
+    EXPECT_THAT(outside.err, HasSubstr("has no custom colour groups: choose mode 19 first"));
+
+    Set({"--mode", "19", "--custom-group", "1"});
+    const Bytes rgb = {0x10, 0x20, 0x30};
+    const Json::Value painted =
+        CtlJson({"light", "paint", "esc", "a", "--colour", "102030"})["result"];
+    EXPECT_EQ(painted["customGroup"].asInt(), 1);
+    EXPECT_EQ(painted["colour"].asString(), "102030");
+    EXPECT_EQ(painted["keys"].size(), 2u);
+    const auto colours = [&] {
+        return sim.DumpMemory(DeviceKind::Keyboard, MemoryArea::KeyColors).value_or(Bytes{});
+    };
+    const auto device = [&] {
+        return ParseJson(ReadText(ProfileFile("keyboard", "keyboard")))["Device"][0];
+    };
+    EXPECT_EQ(KeysOnKeyboard(colours(), 1, rgb), 2u);
+    EXPECT_EQ(KeysInProfile(device(), 1, rgb), 2u);
+    EXPECT_EQ(KeysOnKeyboard(colours(), 0, rgb), 0u);
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+        {{"nokey", "--colour", "ff0000"}, "unknown key 'nokey': see korvanctl key names"},
+        {{"esc"}, "give --colour RRGGBB or --colour off"},
+        {{"esc", "--colour", "red"}, "colour 'red' is not RRGGBB or off"},
+        {{"all", "esc", "--colour", "off"}, "all paints every key: give it alone"},
+    };
+    for (const auto& [words, message] : refusals) {
+        std::vector<std::string> args = {"light", "paint"};
+        args.insert(args.end(), words.begin(), words.end());
+        const CtlResult result = Ctl(args);
+        EXPECT_EQ(result.exit, 1) << ::testing::PrintToString(words);
+        EXPECT_THAT(result.err, HasSubstr(message)) << ::testing::PrintToString(words);
+    }
+    EXPECT_EQ(KeysOnKeyboard(colours(), 1, rgb), 2u);
+
+    // Every key off with the panel's all-keys button.
+    EXPECT_TRUE(CtlJson({"light", "paint", "all", "--colour", "off"})["result"]["all"].asBool());
+    EXPECT_EQ(KeysOnKeyboard(colours(), 1, rgb), 0u);
+    EXPECT_EQ(KeysInProfile(device(), 1, rgb), 0u);
+}
+
 TEST_F(CtlLightTest, ModesAreNamedInEveryShippedLanguageAndShownInTheCurrentOne) {
     home.Set("LC_ALL", "zh_CN.UTF-8");
     Start({DeviceKind::Keyboard});

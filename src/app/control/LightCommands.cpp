@@ -13,7 +13,9 @@
 #include "app/MainWnd.h"
 #include "app/SyncLighting.h"
 #include "app/control/CommandRegistry.h"
+#include "app/control/KeyboardWords.h"
 #include "app/control/PageDriver.h"
+#include "app/control/PageVisit.h"
 #include "devices/DeviceBase.h"
 #include "devices/keyboard/KeyboardDevice.h"
 #include "panels/DeviceProfile.h"
@@ -689,6 +691,107 @@ void LightModes(const Call& call) {
     WhenReady(call, device, [call, &device](Panel& panel) { ListModes(call, device, panel); });
 }
 
+// ---- light paint: keys of the custom group in use ----
+
+constexpr std::string_view kLightTab = "deng_Op_tab";
+constexpr std::string_view kAllOn = "custom_bright_color_btn";
+constexpr std::string_view kAllOff = "custom_off_color_btn";
+
+std::string LightButton(int key) {
+    return "light_" + std::to_string(key);
+}
+
+struct PaintPlan {
+    std::vector<int> keys;                // none: every key, with the panel's all-keys buttons
+    std::optional<std::uint32_t> colour;  // none: off
+};
+
+// Everything `light paint` may refuse, before anything changes.
+std::string CheckPaint(const Call& call, Device& device, const Panel& panel, PaintPlan& plan) {
+    const int mode = LightOf(device).lightMode;
+    if (!UseOf(panel, mode).customGroup) {
+        const Texts texts(call->Window());
+        return "the keyboard's light mode " +
+               LightRequest(*call, device, panel, texts).ModeName(mode) +
+               " has no custom colour groups: choose mode 19 first with korvanctl light set "
+               "--mode 19";
+    }
+    const std::optional<std::string> colour = call->Option("colour");
+    if (!colour) return "light paint needs the keys' colour: give --colour RRGGBB or --colour off";
+    if (Lower(*colour) != "off") {
+        plan.colour = ParseColour(*colour);
+        if (!plan.colour)
+            return "colour '" + *colour +
+                   "' is not RRGGBB or off: give six hexadecimal digits, for instance ff8000";
+    }
+    const PageDriver page(device);
+    for (const std::string& word : call->Arguments()) {
+        if (Lower(word) == "all") {
+            if (call->Arguments().size() > 1) return "all paints every key: give it alone";
+            continue;
+        }
+        const std::optional<int> key = kbwords::KeyIndexOf(word);
+        if (!key) return "unknown key '" + word + "': see korvanctl key names";
+        if (!page.Find(LightButton(*key)))
+            return "the key '" + word + "' has no light on the keyboard: paint another key";
+        plan.keys.push_back(*key);
+    }
+    return {};
+}
+
+// The panel's way: the chosen colour picked, then each key clicked on the keyboard picture of
+// the lighting tab, or one of the all-keys buttons.
+bool CarryOutPaint(Device& device, const PaintPlan& plan) {
+    PageVisit visit(device);
+    PageDriver& page = visit.Driver();
+    bool ok = visit.Open(kLightTab);
+    if (ok && (plan.colour || !plan.keys.empty()))
+        ok = page.PickColour(kPalette, 0xFF000000u | plan.colour.value_or(0));
+    if (ok && plan.keys.empty()) ok = page.Click(plan.colour ? kAllOn : kAllOff);
+    for (const int key : plan.keys)
+        if (ok) ok = page.Click(LightButton(key));
+    visit.Close();
+    return ok;
+}
+
+void PaintAnswer(const Call& call, const devices::CTarnisKeyboardDevice& kb,
+                 const PaintPlan& plan) {
+    Json::Value result(Json::objectValue);
+    result["device"] = "keyboard";
+    result["customGroup"] = kb.GetLightInfo().customGroup;
+    result["colour"] = plan.colour ? Hex(static_cast<std::uint8_t>(*plan.colour >> 16),
+                                         static_cast<std::uint8_t>(*plan.colour >> 8),
+                                         static_cast<std::uint8_t>(*plan.colour))
+                                   : "off";
+    result["all"] = plan.keys.empty();
+    Json::Value keys(Json::arrayValue);
+    for (const int key : plan.keys) keys.append(kbwords::KeyNameOf(key));
+    result["keys"] = keys;
+    const std::string what =
+        plan.keys.empty() ? std::string("every key") : std::to_string(plan.keys.size()) + " key(s)";
+    call->Done(result, "painted " + what + " of custom group " + result["customGroup"].asString() +
+                           ": " + result["colour"].asString() + "\n");
+}
+
+void LightPaint(const Call& call) {
+    Device& device = *call->Device();
+    auto* kb = dynamic_cast<devices::CTarnisKeyboardDevice*>(&device);
+    if (!kb)
+        return call->Refuse(
+            "only the keyboard has custom colour groups: use korvanctl light "
+            "paint with --device keyboard");
+    WhenReady(call, device, [call, kb](Panel& panel) {
+        PaintPlan plan;
+        const std::string refusal = CheckPaint(call, *kb, panel, plan);
+        if (!refusal.empty()) return call->Refuse(refusal);
+        if (!CarryOutPaint(*kb, plan))
+            return call->RefuseWithNotices(
+                "the keyboard's lighting panel did not take the painting: see korvanctl light "
+                "get, and try again");
+        PaintAnswer(call, *kb, plan);
+    });
+}
+
 // ---- light sync ----
 
 std::vector<Device*> AttachedDevices(CMainWnd& window) {
@@ -804,6 +907,7 @@ void AddLightCommands(CommandRegistry& registry) {
     registry.Add("light set", LightSet);
     registry.Add("light modes", LightModes);
     registry.Add("light sync", LightSync);
+    registry.Add("light paint", LightPaint);
 }
 
 }  // namespace korvan::app::control
