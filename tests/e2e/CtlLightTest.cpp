@@ -210,7 +210,8 @@ TEST_F(CtlLightTest, PaintColoursKeysOfTheGroupInUseOnTheKeyboardAndInTheProfile
         CtlJson({"light", "paint", "esc", "a", "--colour", "102030"})["result"];
     EXPECT_EQ(painted["customGroup"].asInt(), 1);
     EXPECT_EQ(painted["colour"].asString(), "102030");
-    EXPECT_EQ(painted["keys"].size(), 2u);
+    ASSERT_EQ(painted["keys"].size(), 2u);
+    EXPECT_EQ(painted["keys"][0].asString(), "Esc");
     const auto colours = [&] {
         return sim.DumpMemory(DeviceKind::Keyboard, MemoryArea::KeyColors).value_or(Bytes{});
     };
