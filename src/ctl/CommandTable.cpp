@@ -26,6 +26,21 @@ constexpr OptionSpec kLightSet[] = {
     {"colour", "RRGGBB", "colour as six hexadecimal digits (also #RRGGBB); turns multicolour off",
      ""},
     {"multicolour", "on|off", "cycle through the colours instead of one colour", "on off"},
+    {"area", "N", "keyboard, area mode: which area lights up, 0 to the last of the panel's list",
+     ""},
+    {"custom-group", "N", "keyboard, custom mode: the custom colour group in use, from 0", ""},
+    {"sensitivity", "N", "keyboard, sound-reactive modes: the audio sensitivity, 0 to 100", ""},
+    {"audio-mode", "N", "keyboard, audio mode: the audio visualisation, 0 to 6", ""},
+    {"audio-background", "RRGGBB", "keyboard, audio mode: the background colour", ""},
+    {"audio-foreground", "RRGGBB",
+     "keyboard, audio mode: the foreground colour; turns audio multicolour off", ""},
+    {"audio-multicolour", "on|off",
+     "keyboard, audio mode: the foreground cycles through the colours", "on off"},
+};
+
+constexpr OptionSpec kLightPaint[] = {
+    {"colour", "RRGGBB|off",
+     "the keys' colour (it also becomes the chosen colour), or off for black", ""},
 };
 
 constexpr OptionSpec kLightSync[] = {
@@ -96,6 +111,8 @@ constexpr CommandSpec kCommands[] = {
     {"light set", "", kAnyDevice, "change the device's light settings", kLightSet},
     {"light modes", "", kAnyDevice, "the light modes of the device, by number and name",
      kNoOptions},
+    {"light paint", "<key>...", kKeyboard,
+     "paint keys (or all) of the custom colour group in use, in mode 19", kLightPaint, "all"},
     {"light sync", "<state>", kNoDevice,
      "the same lighting on every attached device (on), or each its own (off)", kLightSync,
      "on off"},

@@ -51,6 +51,12 @@ constexpr LightLayout With(LightLayout l, auto change) {
 
 constexpr auto kSame = [](LightLayout& l) { l.sameShown = Y; };
 constexpr auto kNoColour = [](LightLayout& l) { l.colourLayout = N; };
+constexpr auto kOutInLabels = [](LightLayout& l) {
+    l.colourLayout = N;
+    l.labels = kOutIn;
+};
+// The keyboard's own sound-reactive modes take the sensitivity.
+constexpr auto kVoice = [](LightLayout& l) { l.sensitivityShown = Y; };
 
 // ---- keyboard ----
 constexpr LightLayout kKeyboardReset = With(LightLayout{}, [](LightLayout& l) {
@@ -62,6 +68,7 @@ constexpr LightLayout kKeyboardReset = With(LightLayout{}, [](LightLayout& l) {
     l.colourLayout = Y;
     l.labels = kRightLeft;
     l.audioShown = N;
+    l.sensitivityShown = N;
     l.colourTab = 0;
 });
 
@@ -74,7 +81,8 @@ constexpr Row kKeyboard[] = {
                           l.sameShown = Y;
                       })},
     {Modes({5, 34}), With(L(Y, Y, Y, Y, Y, Y, N), kSame)},
-    {Modes({6, 21, 23}), With(L(Y, Y, Y, Y, Y, N, N), kSame)},
+    {Modes({6}), With(L(Y, Y, Y, Y, Y, N, N), kSame)},
+    {Modes({21, 23}), With(With(L(Y, Y, Y, Y, Y, N, N), kSame), kVoice)},
     {Modes({7, 8, 9, 10, 13, 14, 15, 25, 33}), L(Y, Y, Y, Y, Y, Y, N)},
     {Modes({11, 26}), With(L(Y, N, N, N, Y, Y, N), kNoColour)},
     {Modes({12}), With(L(Y, N, N, N, Y, Y, K), [](LightLayout& l) { l.labels = kDownUp; })},
@@ -85,11 +93,8 @@ constexpr Row kKeyboard[] = {
                            l.areaShown = Y;
                            l.colourLayout = N;
                        })},
-    {Modes({18, 22}), With(L(Y, N, N, N, Y, N, Y),
-                           [](LightLayout& l) {
-                               l.colourLayout = N;
-                               l.labels = kOutIn;
-                           })},
+    {Modes({18}), With(L(Y, N, N, N, Y, N, Y), kOutInLabels)},
+    {Modes({22}), With(With(L(Y, N, N, N, Y, N, Y), kOutInLabels), kVoice)},
     {Modes({19}), With(L(Y, N, Y, Y, Y, N, N),
                        [](LightLayout& l) {
                            l.speedShown = N;
@@ -203,6 +208,7 @@ LightLayout LayoutFor(int kind, int mode) {
                               {&out.areaShown, l.areaShown},
                               {&out.customShown, l.customShown},
                               {&out.audioShown, l.audioShown},
+                              {&out.sensitivityShown, l.sensitivityShown},
                               {&out.sameShown, l.sameShown}})
         Merge(*into, from);
     if (l.colourTab >= 0) out.colourTab = l.colourTab;

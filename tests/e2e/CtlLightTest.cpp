@@ -119,6 +119,130 @@ TEST_F(CtlLightTest, SetOnTheKeyboardEndsInItsSettingsBlockAndProfileAndGetReads
     EXPECT_THAT(human.out, HasSubstr("mode          1  Wave"));
 }
 
+// The keyboard's own settings, each in the mode whose panel offers it.
+TEST_F(CtlLightTest, KeyboardAreaGroupSensitivityAndAudioEndInItsBlockAndProfile) {
+    Start({DeviceKind::Keyboard});
+    constexpr std::size_t kAreaByte = 18, kGroupByte = 25, kVoiceSwitchByte = 36;
+
+    EXPECT_EQ(Set({"--mode", "17", "--area", "2"})["area"].asInt(), 2);
+    EXPECT_EQ(Block(DeviceKind::Keyboard)[kAreaByte], 2);
+    Set({"--mode", "19", "--custom-group", "1"});
+    EXPECT_EQ(Block(DeviceKind::Keyboard)[kGroupByte], 1);
+    Set({"--mode", "22", "--sensitivity", "35"});
+    const Bytes block = Block(DeviceKind::Keyboard);
+    EXPECT_EQ(Bytes(block.begin() + kVoiceSwitchByte, block.end()), (Bytes{1, 1, 35}));
+    // The area and the group stay what they were set to.
+    EXPECT_EQ(block[kAreaByte], 2);
+    EXPECT_EQ(block[kGroupByte], 1);
+
+    // The audio style and colours stay on the host: the profile and light get.
+    const Json::Value audio =
+        Set({"--mode", "29", "--audio-mode", "3", "--audio-background", "102030",
+             "--audio-foreground", "a0b0c0", "--audio-multicolour", "on"});
+    EXPECT_EQ(audio["audioMode"].asInt(), 3);
+    EXPECT_EQ(audio["audioBackground"].asString(), "102030");
+    EXPECT_EQ(audio["audioForeground"].asString(), "a0b0c0");
+    EXPECT_TRUE(audio["audioMulticolour"].asBool());
+
+    const Json::Value device =
+        ParseJson(ReadText(ProfileFile("keyboard", "keyboard")))["Device"][0];
+    const Json::Value& light = device["LightInfo"];
+    EXPECT_EQ(light["ZZCCLedMode"].asInt(), 2);
+    EXPECT_EQ(light["CustomGroup"].asInt(), 1);
+    EXPECT_EQ(light["byVoiceSensitivity"].asInt(), 35);
+    const Json::Value& stored = device["AudioLightInfo"];
+    EXPECT_EQ(stored["AudioMode"].asInt(), 3);
+    EXPECT_EQ(stored["BkColorG"].asInt(), 0x20);
+    EXPECT_EQ(stored["FgColorR"].asInt(), 0xa0);
+    EXPECT_TRUE(stored["7ColorFlags"].asBool());
+
+    // A new foreground colour ends the cycling, as on the panel.
+    EXPECT_FALSE(Set({"--audio-foreground", "00ff00"})["audioMulticolour"].asBool());
+
+    const Json::Value get = Get();
+    EXPECT_EQ(get["area"].asInt(), 2);
+    EXPECT_EQ(get["customGroup"].asInt(), 1);
+    EXPECT_EQ(get["sensitivity"].asInt(), 35);
+    EXPECT_EQ(get["audioForeground"].asString(), "00ff00");
+    EXPECT_THAT(Ctl({"light", "get"}).out,
+                HasSubstr("audio colours background 102030, foreground 00ff00, multicolour off"));
+
+    const Json::Value modes = CtlJson({"light", "modes"})["result"];
+    EXPECT_EQ(modes["areaMax"].asInt(), 3);
+    EXPECT_EQ(modes["audioModeMax"].asInt(), 6);
+    EXPECT_EQ(modes["sensitivityMax"].asInt(), 100);
+    EXPECT_TRUE(modes["modes"][17]["area"].asBool());
+    EXPECT_TRUE(modes["modes"][19]["customGroup"].asBool());
+    EXPECT_TRUE(modes["modes"][21]["sensitivity"].asBool());
+    EXPECT_TRUE(modes["modes"][29]["audio"].asBool());
+    EXPECT_FALSE(modes["modes"][29]["sensitivity"].asBool());
+}
+
+// How many keys of a custom group show the colour: on the keyboard (three bytes an LED, group g
+// at g x 512) and in the profile.
+std::size_t KeysOnKeyboard(const Bytes& colours, int group, const Bytes& rgb) {
+    std::size_t count = 0;
+    const std::size_t begin = static_cast<std::size_t>(group) * 512;
+    for (std::size_t at = begin; at + 3 <= begin + 512 && at + 3 <= colours.size(); at += 3)
+        if (Bytes(colours.begin() + at, colours.begin() + at + 3) == rgb) ++count;
+    return count;
+}
+
+std::size_t KeysInProfile(const Json::Value& device, int group, const Bytes& rgb) {
+    std::size_t count = 0;
+    for (const Json::Value& key : device["CustomLightMode"]["LightColorInfo"][group])
+        if (Bytes{static_cast<std::uint8_t>(key["Red"].asInt()),
+                  static_cast<std::uint8_t>(key["Green"].asInt()),
+                  static_cast<std::uint8_t>(key["Blue"].asInt())} == rgb)
+            ++count;
+    return count;
+}
+
+TEST_F(CtlLightTest, PaintColoursKeysOfTheGroupInUseOnTheKeyboardAndInTheProfile) {
+    Start({DeviceKind::Keyboard});
+    const CtlResult outside = Ctl({"light", "paint", "esc", "--colour", "ff0000"});
+    EXPECT_EQ(outside.exit, 1);
+    EXPECT_THAT(outside.err, HasSubstr("has no custom colour groups: choose mode 19 first"));
+
+    Set({"--mode", "19", "--custom-group", "1"});
+    const Bytes rgb = {0x10, 0x20, 0x30};
+    const Json::Value painted =
+        CtlJson({"light", "paint", "esc", "a", "--colour", "102030"})["result"];
+    EXPECT_EQ(painted["customGroup"].asInt(), 1);
+    EXPECT_EQ(painted["colour"].asString(), "102030");
+    ASSERT_EQ(painted["keys"].size(), 2u);
+    EXPECT_EQ(painted["keys"][0].asString(), "Esc");
+    const auto colours = [&] {
+        return sim.DumpMemory(DeviceKind::Keyboard, MemoryArea::KeyColors).value_or(Bytes{});
+    };
+    const auto device = [&] {
+        return ParseJson(ReadText(ProfileFile("keyboard", "keyboard")))["Device"][0];
+    };
+    EXPECT_EQ(KeysOnKeyboard(colours(), 1, rgb), 2u);
+    EXPECT_EQ(KeysInProfile(device(), 1, rgb), 2u);
+    EXPECT_EQ(KeysOnKeyboard(colours(), 0, rgb), 0u);
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+        {{"nokey", "--colour", "ff0000"}, "unknown key 'nokey': see korvanctl key names"},
+        {{"esc"}, "give --colour RRGGBB or --colour off"},
+        {{"esc", "--colour", "red"}, "colour 'red' is not RRGGBB or off"},
+        {{"all", "esc", "--colour", "off"}, "all paints every key: give it alone"},
+    };
+    for (const auto& [words, message] : refusals) {
+        std::vector<std::string> args = {"light", "paint"};
+        args.insert(args.end(), words.begin(), words.end());
+        const CtlResult result = Ctl(args);
+        EXPECT_EQ(result.exit, 1) << ::testing::PrintToString(words);
+        EXPECT_THAT(result.err, HasSubstr(message)) << ::testing::PrintToString(words);
+    }
+    EXPECT_EQ(KeysOnKeyboard(colours(), 1, rgb), 2u);
+
+    // Every key off with the panel's all-keys button.
+    EXPECT_TRUE(CtlJson({"light", "paint", "all", "--colour", "off"})["result"]["all"].asBool());
+    EXPECT_EQ(KeysOnKeyboard(colours(), 1, rgb), 0u);
+    EXPECT_EQ(KeysInProfile(device(), 1, rgb), 0u);
+}
+
 TEST_F(CtlLightTest, ModesAreNamedInEveryShippedLanguageAndShownInTheCurrentOne) {
     home.Set("LC_ALL", "zh_CN.UTF-8");
     Start({DeviceKind::Keyboard});
@@ -167,6 +291,19 @@ TEST_F(CtlLightTest, RefusalsSayWhyAndChangeNothing) {
         {{"--mode", "6", "--brightness", "9"}, "brightness 9 is out of range"},
         {{"--direction", "up"}, "direction 'up' is not known in mode 1 (Wave)"},
         {{"--multicolour", "maybe"}, "multicolour 'maybe' is not on or off"},
+        {{"--area", "1"}, "mode 1 (Wave) has no area: see korvanctl light modes"},
+        {{"--mode", "17", "--area", "4"}, "area 4 is out of range: the keyboard takes 0 to 3"},
+        {{"--mode", "19", "--custom-group", "one"}, "custom group 'one' is not a number"},
+        {{"--mode", "21", "--sensitivity", "101"}, "sensitivity 101 is out of range"},
+        {{"--mode", "29", "--sensitivity", "5"}, "has no sensitivity"},
+        {{"--mode", "22", "--audio-mode", "1"}, "has no audio mode"},
+        {{"--mode", "29", "--audio-mode", "7"}, "audio mode 7 is out of range"},
+        {{"--mode", "29", "--audio-background", "red"}, "audio-background 'red' is not RRGGBB"},
+        {{"--audio-foreground", "00ff00"}, "mode 1 (Wave) has no audio colours"},
+        {{"--mode", "29", "--audio-multicolour", "yes"}, "audio-multicolour 'yes' is not on or"},
+        // A valid change before a refused one is not made either.
+        {{"--mode", "17", "--area", "1", "--sensitivity", "5"},
+         "mode 17 (Areas) has no sensitivity"},
         {{}, "give --mode, --brightness"},
     };
     for (const auto& [options, message] : cases) {

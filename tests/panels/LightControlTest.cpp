@@ -161,6 +161,12 @@ TEST_F(LightControlTest, ShowsTheLightSettingsAndTheGroupsTheModeUses) {
     EXPECT_TRUE(Shown("light_combo_AudiomodeSelectLayout"));
     EXPECT_FALSE(Shown("lightcustom_layout"));
     EXPECT_EQ(Find<skin::CTabLayoutUI>("light_color_tablayout")->GetCurSel(), 1);
+    // The sensitivity is the keyboard's sound-reactive modes', which mode 29 is not.
+    EXPECT_FALSE(Shown("voice_sensitivity_layout"));
+    light.selectItem = 22;
+    panel->ShowLightInfo(light);
+    EXPECT_TRUE(Shown("voice_sensitivity_layout"));
+    EXPECT_TRUE(Shown("voice_sensitivity"));
 
     // A hidden mode is in the list and is still selected by its number.
     light.selectItem = 28;

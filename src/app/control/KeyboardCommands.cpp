@@ -6,6 +6,7 @@
 #include "app/control/CommandRegistry.h"
 #include "app/control/KeyboardWords.h"
 #include "app/control/PageDriver.h"
+#include "app/control/PageVisit.h"
 #include "devices/keyboard/KeyMapBuilder.h"
 #include "devices/keyboard/KeyTables.h"
 #include "devices/keyboard/KeyboardDevice.h"
@@ -25,8 +26,6 @@ using devices::CTarnisKeyboardDevice;
 using storage::KeyAssignmentCode;
 using Call = std::shared_ptr<CommandCall>;
 
-constexpr std::string_view kFunctionTabs[] = {"deng_Op_tab", "key_Op_tab", "macro_Op_tab",
-                                              "system_Op_tab"};
 constexpr std::string_view kKeyTab = "key_Op_tab";
 constexpr std::string_view kSettingsTab = "system_Op_tab";
 
@@ -58,26 +57,6 @@ std::string Formatted(std::string_view key, int value) {
     if (at == std::string::npos) return format;
     return format.substr(0, at) + std::to_string(value) + format.substr(at + 2);
 }
-
-// The keyboard page opened on the function tab a command works on; the tab shown before comes
-// back when the command ends.
-class PageVisit {
-  public:
-    explicit PageVisit(CTarnisKeyboardDevice& kb) : driver_(kb) {
-        for (const std::string_view tab : kFunctionTabs)
-            if (auto* option = driver_.Find<skin::COptionUI>(tab); option && option->IsSelected())
-                previous_ = tab;
-    }
-    bool Open(std::string_view tab) { return driver_.Check(tab, true); }
-    void Close() {
-        if (!previous_.empty()) driver_.Check(std::exchange(previous_, {}), true);
-    }
-    PageDriver& Driver() { return driver_; }
-
-  private:
-    PageDriver driver_;
-    std::string_view previous_;
-};
 
 // ---- keys ----
 

@@ -13,8 +13,11 @@
 #include "app/MainWnd.h"
 #include "app/SyncLighting.h"
 #include "app/control/CommandRegistry.h"
+#include "app/control/KeyboardWords.h"
 #include "app/control/PageDriver.h"
+#include "app/control/PageVisit.h"
 #include "devices/DeviceBase.h"
+#include "devices/keyboard/KeyboardDevice.h"
 #include "panels/DeviceProfile.h"
 #include "panels/LightControl.h"
 #include "panels/LightLayouts.h"
@@ -41,6 +44,15 @@ constexpr std::string_view kRightOption = "deng_FXR_check";
 constexpr std::string_view kPalette = "deng_Color_Pallet";
 constexpr std::string_view kMultiColour = "deng_7color_check";
 constexpr std::string_view kSameEffect = "deng_same_mode";
+// The keyboard's own: area modes, custom groups, sensitivity and the audio styles and colours.
+constexpr std::string_view kAreaCombo = "light_combo_ZZCCmodeSelect";
+constexpr std::string_view kCustomCombo = "light_combo_custommodeSelect";
+constexpr std::string_view kSensitivitySlider = "voice_sensitivity";
+constexpr std::string_view kAudioModeCombo = "light_combo_audiomodeSelect";
+constexpr std::string_view kAudioBackground = "audio_BkColor_check";
+constexpr std::string_view kAudioForeground = "audio_FgColor_check";
+constexpr std::string_view kAudioPalette = "deng_audioColor_Pallet";
+constexpr std::string_view kAudioMultiColour = "deng_7audiocolor_check";
 constexpr std::string_view kSeeModes = ": see korvanctl light modes";
 // How long a command waits for a page being read or written.
 constexpr std::chrono::milliseconds kReadyDeadline{15000};
@@ -161,6 +173,10 @@ struct ModeUse {
     bool direction = false;
     bool colour = false;
     bool multicolour = false;
+    bool area = false;
+    bool customGroup = false;
+    bool sensitivity = false;
+    bool audio = false;  // the audio style and colours
 };
 
 ModeUse UseOf(const Panel& panel, int mode) {
@@ -170,7 +186,11 @@ ModeUse UseOf(const Panel& panel, int mode) {
             .speed = l.speed == Set::On && l.speedShown != Set::Off,
             .direction = l.fx != Set::Off,
             .colour = colours && l.colour == Set::On && l.palette == Set::On,
-            .multicolour = colours && l.multi == Set::On};
+            .multicolour = colours && l.multi == Set::On,
+            .area = l.areaShown == Set::On,
+            .customGroup = l.customShown == Set::On,
+            .sensitivity = l.sensitivityShown == Set::On,
+            .audio = l.audioShown == Set::On && l.colourTab == 1};
 }
 
 std::string UseText(const ModeUse& use) {
@@ -179,7 +199,11 @@ std::string UseText(const ModeUse& use) {
                                    {use.speed, "speed"},
                                    {use.direction, "direction"},
                                    {use.colour, "colour"},
-                                   {use.multicolour, "multicolour"}})
+                                   {use.multicolour, "multicolour"},
+                                   {use.area, "area"},
+                                   {use.customGroup, "custom-group"},
+                                   {use.sensitivity, "sensitivity"},
+                                   {use.audio, "audio"}})
         if (on) out += (out.empty() ? "" : " ") + std::string(word);
     return out.empty() ? "-" : out;
 }
@@ -200,12 +224,39 @@ int SliderMax(const Panel& panel, std::string_view name) {
     return slider ? slider->GetMaxValue() : -1;
 }
 
+// The highest item of a combo (-1 when it is missing or empty).
+int ComboMax(const Panel& panel, std::string_view name) {
+    const auto* combo = dynamic_cast<const skin::CComboUI*>(panel.Find(name));
+    return combo ? combo->GetCount() - 1 : -1;
+}
+
 // ---- the light state ----
 
 std::string Hex(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     char text[8];
     std::snprintf(text, sizeof text, "%02x%02x%02x", red, green, blue);
     return text;
+}
+
+// The keyboard's own light settings, added to the answer and its text.
+void KeyboardAnswer(const devices::CTarnisKeyboardDevice& kb, Json::Value& result,
+                    std::string& text) {
+    const storage::LightRecord light = kb.GetLightInfo();
+    const storage::AudioLightRecord audio = kb.GetAudioLightInfo();
+    result["area"] = light.zzccLedMode;
+    result["customGroup"] = light.customGroup;
+    result["sensitivity"] = light.voiceSensitivity;
+    result["audioMode"] = audio.audioMode;
+    result["audioBackground"] = Hex(audio.bkColorR, audio.bkColorG, audio.bkColorB);
+    result["audioForeground"] = Hex(audio.fgColorR, audio.fgColorG, audio.fgColorB);
+    result["audioMulticolour"] = audio.sevenColorFlags != 0;
+    text += "  area          " + std::to_string(light.zzccLedMode) + "\n  custom group  " +
+            std::to_string(light.customGroup) + "\n  sensitivity   " +
+            std::to_string(light.voiceSensitivity) + "\n  audio mode    " +
+            std::to_string(audio.audioMode) + "\n  audio colours background " +
+            result["audioBackground"].asString() + ", foreground " +
+            result["audioForeground"].asString() + ", multicolour " +
+            (audio.sevenColorFlags ? "on" : "off") + "\n";
 }
 
 void LightAnswer(const Call& call, Device& device, const Panel& panel) {
@@ -226,16 +277,18 @@ void LightAnswer(const Call& call, Device& device, const Panel& panel) {
     result["colour"] = Hex(light.red, light.green, light.blue);
     result["multicolour"] = light.colourful != 0;
     result["synced"] = device.LightSynced();
-    const std::string text =
-        std::string(DeviceWord(device)) + " lighting\n" + "  mode          " +
-        std::to_string(light.lightMode) + "  " + result["modeName"].asString() +
-        "\n  brightness    " + std::to_string(light.brightness) + " (0-" +
-        std::to_string(SliderMax(panel, kBrightnessSlider)) + ")\n  speed         " +
-        std::to_string(light.speed) + " (0-" + std::to_string(SliderMax(panel, kSpeedSlider)) +
-        ")\n  direction     " + result["direction"].asString() + " (" +
-        result["directionName"].asString() + ")\n  colour        " + result["colour"].asString() +
-        "\n  multicolour   " + (light.colourful ? "on" : "off") + "\n  synchronised  " +
-        (device.LightSynced() ? "yes" : "no") + "\n";
+    std::string text = std::string(DeviceWord(device)) + " lighting\n" + "  mode          " +
+                       std::to_string(light.lightMode) + "  " + result["modeName"].asString() +
+                       "\n  brightness    " + std::to_string(light.brightness) + " (0-" +
+                       std::to_string(SliderMax(panel, kBrightnessSlider)) + ")\n  speed         " +
+                       std::to_string(light.speed) + " (0-" +
+                       std::to_string(SliderMax(panel, kSpeedSlider)) + ")\n  direction     " +
+                       result["direction"].asString() + " (" + result["directionName"].asString() +
+                       ")\n  colour        " + result["colour"].asString() + "\n  multicolour   " +
+                       (light.colourful ? "on" : "off") + "\n  synchronised  " +
+                       (device.LightSynced() ? "yes" : "no") + "\n";
+    if (const auto* kb = dynamic_cast<const devices::CTarnisKeyboardDevice*>(&device))
+        KeyboardAnswer(*kb, result, text);
     call->Done(result, text);
 }
 
@@ -276,6 +329,13 @@ struct LightPlan {
     std::optional<bool> left;
     std::optional<std::uint32_t> colour;  // 0xRRGGBB
     std::optional<bool> multicolour;
+    std::optional<int> area;
+    std::optional<int> customGroup;
+    std::optional<int> sensitivity;
+    std::optional<int> audioMode;
+    std::optional<std::uint32_t> audioBackground;  // 0xRRGGBB
+    std::optional<std::uint32_t> audioForeground;
+    std::optional<bool> audioMulticolour;
 };
 
 std::optional<int> WholeNumber(std::string_view text) {
@@ -314,7 +374,9 @@ class LightRequest {
         std::string error;
         if (!AnyOption())
             return "light set changes nothing without options: give --mode, --brightness, "
-                   "--speed, --direction, --colour or --multicolour";
+                   "--speed, --direction, --colour, --multicolour or (keyboard) --area, "
+                   "--custom-group, --sensitivity, --audio-mode, --audio-background, "
+                   "--audio-foreground or --audio-multicolour";
         if (auto mode = call_.Option("mode")) {
             plan.mode = Mode(*mode, error);
             if (!error.empty()) return error;
@@ -322,12 +384,13 @@ class LightRequest {
         const int target = plan.mode.value_or(LightOf(device_).lightMode);
         const ModeUse use = UseOf(panel_, target);
         if (auto value = call_.Option("brightness")) {
-            plan.brightness = Level("brightness", *value, kBrightnessSlider, error);
+            plan.brightness =
+                Level("brightness", *value, SliderMax(panel_, kBrightnessSlider), error);
             if (error.empty() && !use.brightness) error = Lacks(target, "brightness");
             if (!error.empty()) return error;
         }
         if (auto value = call_.Option("speed")) {
-            plan.speed = Level("speed", *value, kSpeedSlider, error);
+            plan.speed = Level("speed", *value, SliderMax(panel_, kSpeedSlider), error);
             if (error.empty() && !use.speed) error = Lacks(target, "speed");
             if (!error.empty()) return error;
         }
@@ -348,7 +411,8 @@ class LightRequest {
             if (!plan.multicolour) return "multicolour '" + *value + "' is not on or off";
             if (!use.multicolour) return Lacks(target, "multicolour");
         }
-        return {};
+        error = CheckKeyboard(plan, target, use);
+        return error;
     }
 
     std::string ModeName(int mode) const {
@@ -357,6 +421,52 @@ class LightRequest {
     }
 
   private:
+    // The keyboard's own options: numbers within their control's range, and the audio colours.
+    std::string CheckKeyboard(LightPlan& plan, int target, const ModeUse& use) const {
+        struct Number {
+            std::string_view option;
+            std::string_view what;
+            std::optional<int> LightPlan::*field;
+            int max;
+            bool used;
+        };
+        const Number numbers[] = {
+            {"area", "area", &LightPlan::area, ComboMax(panel_, kAreaCombo), use.area},
+            {"custom-group", "custom group", &LightPlan::customGroup,
+             ComboMax(panel_, kCustomCombo), use.customGroup},
+            {"sensitivity", "sensitivity", &LightPlan::sensitivity,
+             SliderMax(panel_, kSensitivitySlider), use.sensitivity},
+            {"audio-mode", "audio mode", &LightPlan::audioMode, ComboMax(panel_, kAudioModeCombo),
+             use.audio},
+        };
+        std::string error;
+        for (const Number& n : numbers) {
+            const auto value = call_.Option(n.option);
+            if (!value) continue;
+            if (!n.used) return Lacks(target, n.what);
+            plan.*n.field = Level(n.what, *value, n.max, error);
+            if (!error.empty()) return error;
+        }
+        for (const auto& [option, field] :
+             {std::pair{"audio-background", &LightPlan::audioBackground},
+              {"audio-foreground", &LightPlan::audioForeground}}) {
+            const auto value = call_.Option(option);
+            if (!value) continue;
+            plan.*field = ParseColour(*value);
+            if (!(plan.*field))
+                return std::string(option) + " '" + *value +
+                       "' is not RRGGBB: give six hexadecimal digits, for instance ff8000";
+            if (!use.audio) return Lacks(target, "audio colours");
+        }
+        if (auto value = call_.Option("audio-multicolour")) {
+            plan.audioMulticolour = ParseOnOff(*value);
+            if (!plan.audioMulticolour)
+                return "audio-multicolour '" + *value + "' is not on or off";
+            if (!use.audio) return Lacks(target, "audio colours");
+        }
+        return {};
+    }
+
     bool AnyOption() const {
         return std::any_of(
             call_.Spec().options.begin(), call_.Spec().options.end(),
@@ -394,9 +504,8 @@ class LightRequest {
         return found.front();
     }
 
-    std::optional<int> Level(std::string_view what, std::string_view word, std::string_view slider,
+    std::optional<int> Level(std::string_view what, std::string_view word, int max,
                              std::string& error) const {
-        const int max = SliderMax(panel_, slider);
         const std::string range = "0 to " + std::to_string(max);
         const auto value = WholeNumber(word);
         if (!value)
@@ -427,15 +536,48 @@ class LightRequest {
     std::vector<PanelMode> modes_;
 };
 
+struct Step {
+    std::string_view what;
+    std::function<bool()> run;
+};
+
+// The keyboard's own steps, after the common ones. An audio colour is picked on the palette
+// once its option is chosen; the audio multicolour comes last (a new audio colour turns it off)
+// and belongs to the foreground colour, the only one the panel lets cycle.
+void AddKeyboardSteps(PageDriver& page, const LightPlan& plan, std::vector<Step>& steps) {
+    if (plan.area) steps.push_back({"area", [&] { return page.Choose(kAreaCombo, *plan.area); }});
+    if (plan.customGroup)
+        steps.push_back(
+            {"custom group", [&] { return page.Choose(kCustomCombo, *plan.customGroup); }});
+    if (plan.sensitivity)
+        steps.push_back(
+            {"sensitivity", [&] { return page.Slide(kSensitivitySlider, *plan.sensitivity); }});
+    if (plan.audioMode)
+        steps.push_back(
+            {"audio mode", [&] { return page.Choose(kAudioModeCombo, *plan.audioMode); }});
+    const auto audioColour = [&page](std::string_view option, std::uint32_t colour) {
+        return page.Check(option, true) && page.PickColour(kAudioPalette, 0xFF000000u | colour);
+    };
+    if (plan.audioBackground)
+        steps.push_back({"audio background", [&, audioColour] {
+                             return audioColour(kAudioBackground, *plan.audioBackground);
+                         }});
+    if (plan.audioForeground)
+        steps.push_back({"audio foreground", [&, audioColour] {
+                             return audioColour(kAudioForeground, *plan.audioForeground);
+                         }});
+    if (plan.audioMulticolour)
+        steps.push_back({"audio multicolour", [&] {
+                             return page.Check(kAudioForeground, true) &&
+                                    page.Check(kAudioMultiColour, *plan.audioMulticolour);
+                         }});
+}
+
 // The plan carried out on the panel: the mode first (it decides what the others may do), then
 // the levels, the direction, the colour and last the multicolour choice (a new colour turns it
 // off).
 void CarryOut(const Call& call, Device& device, Panel& panel, const LightPlan& plan) {
     PageDriver page(panel);
-    struct Step {
-        std::string_view what;
-        std::function<bool()> run;
-    };
     std::vector<Step> steps;
     if (plan.mode) steps.push_back({"mode", [&] { return page.Choose(kModeCombo, *plan.mode); }});
     if (plan.brightness)
@@ -453,6 +595,7 @@ void CarryOut(const Call& call, Device& device, Panel& panel, const LightPlan& p
     if (plan.multicolour)
         steps.push_back(
             {"multicolour", [&] { return page.Check(kMultiColour, *plan.multicolour); }});
+    AddKeyboardSteps(page, plan, steps);
     std::string done;
     for (const Step& step : steps) {
         if (!step.run()) {
@@ -507,6 +650,10 @@ void ListModes(const Call& call, Device& device, const Panel& panel) {
         entry["direction"] = use.direction;
         entry["colour"] = use.colour;
         entry["multicolour"] = use.multicolour;
+        entry["area"] = use.area;
+        entry["customGroup"] = use.customGroup;
+        entry["sensitivity"] = use.sensitivity;
+        entry["audio"] = use.audio;
         if (use.direction) {
             entry["left"] = Texts::Current(leftKey);
             entry["right"] = Texts::Current(rightKey);
@@ -528,6 +675,13 @@ void ListModes(const Call& call, Device& device, const Panel& panel) {
     result["mode"] = current;
     result["brightnessMax"] = SliderMax(panel, kBrightnessSlider);
     result["speedMax"] = SliderMax(panel, kSpeedSlider);
+    // The keyboard's own ranges, where its panel has the controls.
+    for (const auto& [field, max] : {std::pair{"areaMax", ComboMax(panel, kAreaCombo)},
+                                     {"customGroupMax", ComboMax(panel, kCustomCombo)},
+                                     {"sensitivityMax", SliderMax(panel, kSensitivitySlider)},
+                                     {"audioModeMax", ComboMax(panel, kAudioModeCombo)}})
+        if (max >= 0 && dynamic_cast<const devices::CTarnisKeyboardDevice*>(&device))
+            result[field] = max;
     result["modes"] = list;
     call->Done(result, text);
 }
@@ -535,6 +689,107 @@ void ListModes(const Call& call, Device& device, const Panel& panel) {
 void LightModes(const Call& call) {
     Device& device = *call->Device();
     WhenReady(call, device, [call, &device](Panel& panel) { ListModes(call, device, panel); });
+}
+
+// ---- light paint: keys of the custom group in use ----
+
+constexpr std::string_view kLightTab = "deng_Op_tab";
+constexpr std::string_view kAllOn = "custom_bright_color_btn";
+constexpr std::string_view kAllOff = "custom_off_color_btn";
+
+std::string LightButton(int key) {
+    return "light_" + std::to_string(key);
+}
+
+struct PaintPlan {
+    std::vector<int> keys;                // none: every key, with the panel's all-keys buttons
+    std::optional<std::uint32_t> colour;  // none: off
+};
+
+// Everything `light paint` may refuse, before anything changes.
+std::string CheckPaint(const Call& call, Device& device, const Panel& panel, PaintPlan& plan) {
+    const int mode = LightOf(device).lightMode;
+    if (!UseOf(panel, mode).customGroup) {
+        const Texts texts(call->Window());
+        return "the keyboard's light mode " +
+               LightRequest(*call, device, panel, texts).ModeName(mode) +
+               " has no custom colour groups: choose mode 19 first with korvanctl light set "
+               "--mode 19";
+    }
+    const std::optional<std::string> colour = call->Option("colour");
+    if (!colour) return "light paint needs the keys' colour: give --colour RRGGBB or --colour off";
+    if (Lower(*colour) != "off") {
+        plan.colour = ParseColour(*colour);
+        if (!plan.colour)
+            return "colour '" + *colour +
+                   "' is not RRGGBB or off: give six hexadecimal digits, for instance ff8000";
+    }
+    const PageDriver page(device);
+    for (const std::string& word : call->Arguments()) {
+        if (Lower(word) == "all") {
+            if (call->Arguments().size() > 1) return "all paints every key: give it alone";
+            continue;
+        }
+        const std::optional<int> key = kbwords::KeyIndexOf(word);
+        if (!key) return "unknown key '" + word + "': see korvanctl key names";
+        if (!page.Find(LightButton(*key)))
+            return "the key '" + word + "' has no light on the keyboard: paint another key";
+        plan.keys.push_back(*key);
+    }
+    return {};
+}
+
+// The panel's way: the chosen colour picked, then each key clicked on the keyboard picture of
+// the lighting tab, or one of the all-keys buttons.
+bool CarryOutPaint(Device& device, const PaintPlan& plan) {
+    PageVisit visit(device);
+    PageDriver& page = visit.Driver();
+    bool ok = visit.Open(kLightTab);
+    if (ok && (plan.colour || !plan.keys.empty()))
+        ok = page.PickColour(kPalette, 0xFF000000u | plan.colour.value_or(0));
+    if (ok && plan.keys.empty()) ok = page.Click(plan.colour ? kAllOn : kAllOff);
+    for (const int key : plan.keys)
+        if (ok) ok = page.Click(LightButton(key));
+    visit.Close();
+    return ok;
+}
+
+void PaintAnswer(const Call& call, const devices::CTarnisKeyboardDevice& kb,
+                 const PaintPlan& plan) {
+    Json::Value result(Json::objectValue);
+    result["device"] = "keyboard";
+    result["customGroup"] = kb.GetLightInfo().customGroup;
+    result["colour"] = plan.colour ? Hex(static_cast<std::uint8_t>(*plan.colour >> 16),
+                                         static_cast<std::uint8_t>(*plan.colour >> 8),
+                                         static_cast<std::uint8_t>(*plan.colour))
+                                   : "off";
+    result["all"] = plan.keys.empty();
+    Json::Value keys(Json::arrayValue);
+    for (const int key : plan.keys) keys.append(kbwords::KeyNameOf(key));
+    result["keys"] = keys;
+    const std::string what =
+        plan.keys.empty() ? std::string("every key") : std::to_string(plan.keys.size()) + " key(s)";
+    call->Done(result, "painted " + what + " of custom group " + result["customGroup"].asString() +
+                           ": " + result["colour"].asString() + "\n");
+}
+
+void LightPaint(const Call& call) {
+    Device& device = *call->Device();
+    auto* kb = dynamic_cast<devices::CTarnisKeyboardDevice*>(&device);
+    if (!kb)
+        return call->Refuse(
+            "only the keyboard has custom colour groups: use korvanctl light "
+            "paint with --device keyboard");
+    WhenReady(call, device, [call, kb](Panel& panel) {
+        PaintPlan plan;
+        const std::string refusal = CheckPaint(call, *kb, panel, plan);
+        if (!refusal.empty()) return call->Refuse(refusal);
+        if (!CarryOutPaint(*kb, plan))
+            return call->RefuseWithNotices(
+                "the keyboard's lighting panel did not take the painting: see korvanctl light "
+                "get, and try again");
+        PaintAnswer(call, *kb, plan);
+    });
 }
 
 // ---- light sync ----
@@ -652,6 +907,7 @@ void AddLightCommands(CommandRegistry& registry) {
     registry.Add("light set", LightSet);
     registry.Add("light modes", LightModes);
     registry.Add("light sync", LightSync);
+    registry.Add("light paint", LightPaint);
 }
 
 }  // namespace korvan::app::control
