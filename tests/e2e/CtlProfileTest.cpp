@@ -242,9 +242,6 @@ TEST_F(CtlProfileTest, RefusalsSayWhyAndChangeNothing) {
     std::filesystem::create_directories(files);
     std::ofstream(files / "damaged.json") << "{ \"profilename\": \"x\", ";
     std::ofstream(files / "plain.txt") << "a file, not a folder";
-    // A first command waits until the keyboard has been read and its profile saved: only then
-    // are the files what every refusal must leave.
-    ASSERT_EQ(Ctl({"profile", "list"}).exit, 0);
     const std::vector<std::uint8_t> memory = Memory(DeviceKind::Keyboard);
     const std::map<std::string, std::string> before = Files();
 

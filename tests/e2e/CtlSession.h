@@ -118,7 +118,7 @@ class CtlTest : public ::testing::Test {
     }
 
     // Plugs `devices` by cable and starts the program; returns when each device's tab is shown
-    // and korvanctl is heard.
+    // and has been read, and korvanctl is heard.
     void Start(std::initializer_list<devsim::DeviceKind> devices) {
         for (const devsim::DeviceKind device : devices)
             ASSERT_TRUE(sim.Plug(device, devsim::Route::Cable));
@@ -128,6 +128,9 @@ class CtlTest : public ::testing::Test {
             << ::testing::PrintToString(program->Lines());
         for (const devsim::DeviceKind device : devices)
             ASSERT_TRUE(program->WaitForLine(ShownLine(device), kDeadline)) << ShownLine(device);
+        // The first command is answered once the devices have been read (and their profiles
+        // saved): a test's picture of the files is taken after that.
+        ASSERT_EQ(Ctl({"list"}).exit, 0);
     }
 
     CtlResult Ctl(const std::vector<std::string>& args) {
