@@ -159,9 +159,9 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::st
     const std::vector<ArgumentSpec> wanted = ArgumentsOf(command);
     std::size_t required = 0;
     bool repeats = false;
-    for (const ArgumentSpec& spec : wanted) {
-        if (!spec.optional) ++required;
-        repeats = repeats || spec.repeats;
+    for (const ArgumentSpec& argument : wanted) {
+        if (!argument.optional) ++required;
+        repeats = repeats || argument.repeats;
     }
     if (given.size() < required || (!repeats && given.size() > wanted.size())) {
         std::string usage = "korvanctl " + line.request.command;
@@ -169,8 +169,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::st
         return UsageError{"usage: " + usage};
     }
     for (std::size_t i = 0; i < given.size(); ++i) {
-        const ArgumentSpec& spec = wanted[std::min(i, wanted.size() - 1)];
-        if (spec.name == "file" && !given[i].empty())
+        const ArgumentSpec& argument = wanted[std::min(i, wanted.size() - 1)];
+        if (argument.name == "file" && !given[i].empty())
             given[i] = (workingFolder / given[i]).lexically_normal().string();
     }
     line.request.arguments = std::move(given);

@@ -198,18 +198,18 @@ std::vector<ArgumentSpec> ArgumentsOf(const CommandSpec& command) {
         const std::size_t space = rest.find(' ');
         std::string_view word = rest.substr(0, space);
         rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-        ArgumentSpec spec;
+        ArgumentSpec argument;
         if (word.starts_with('[')) {
-            spec.optional = true;
+            argument.optional = true;
             word = word.substr(1, word.size() - 2);
         }
         if (word.ends_with("...")) {
-            spec.repeats = true;
+            argument.repeats = true;
             word.remove_suffix(3);
         }
         if (word.starts_with('<')) word = word.substr(1, word.size() - 2);
-        spec.name = word;
-        out.push_back(spec);
+        argument.name = word;
+        out.push_back(argument);
     }
     return out;
 }

@@ -33,10 +33,10 @@ bool IsAttached(devices::CTarnisUSBDevice& device) {
     return device.CommandChannel().IsOpen();
 }
 
-CommandCall::CommandCall(ctl::Request request, const ctl::CommandSpec& spec, CMainWnd& window,
+CommandCall::CommandCall(ctl::Request request, const ctl::CommandSpec& row, CMainWnd& window,
                          skin::IMessageLoop& loop, FinishFn finish)
     : request_(std::move(request)),
-      spec_(spec),
+      row_(row),
       window_(window),
       loop_(loop),
       finish_(std::move(finish)) {}
@@ -71,7 +71,7 @@ devices::CTarnisUSBDevice* CommandCall::Resolve() {
     if (!request_.device.empty()) {
         for (devices::CTarnisUSBDevice* device : attached) {
             if (DeviceWord(*device) != request_.device) continue;
-            if (!(spec_.devices & KindBit(*device))) {
+            if (!(row_.devices & KindBit(*device))) {
                 Refuse("'" + request_.command + "' does not serve the " + request_.device +
                        ": see korvanctl " + request_.command + " --help");
                 return nullptr;
@@ -85,7 +85,7 @@ devices::CTarnisUSBDevice* CommandCall::Resolve() {
     }
     std::vector<devices::CTarnisUSBDevice*> served;
     for (devices::CTarnisUSBDevice* device : attached)
-        if (spec_.devices & KindBit(*device)) served.push_back(device);
+        if (row_.devices & KindBit(*device)) served.push_back(device);
     if (served.size() == 1) return served.front();
     if (served.empty()) {
         Refuse("no device that '" + request_.command + "' serves is attached" +

@@ -31,14 +31,14 @@ class CommandCall : public std::enable_shared_from_this<CommandCall> {
     using FinishFn = std::function<void(const ctl::Reply&)>;
     static constexpr std::chrono::milliseconds kDefaultDeadline{60000};
 
-    CommandCall(ctl::Request request, const ctl::CommandSpec& spec, CMainWnd& window,
+    CommandCall(ctl::Request request, const ctl::CommandSpec& row, CMainWnd& window,
                 skin::IMessageLoop& loop, FinishFn finish);
     ~CommandCall();
     CommandCall(const CommandCall&) = delete;
     CommandCall& operator=(const CommandCall&) = delete;
 
     const ctl::Request& Request() const { return request_; }
-    const ctl::CommandSpec& Spec() const { return spec_; }
+    const ctl::CommandSpec& Row() const { return row_; }
     const std::vector<std::string>& Arguments() const { return request_.arguments; }
     // The argument at `index`, empty when not given.
     const std::string& Argument(std::size_t index) const;
@@ -69,7 +69,7 @@ class CommandCall : public std::enable_shared_from_this<CommandCall> {
     void StopWaiting();
 
     ctl::Request request_;
-    const ctl::CommandSpec& spec_;
+    const ctl::CommandSpec& row_;
     CMainWnd& window_;
     skin::IMessageLoop& loop_;
     FinishFn finish_;

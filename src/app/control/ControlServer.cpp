@@ -75,8 +75,8 @@ void ControlServer::RunNext() {
 
 void ControlServer::Run(ctl::Request request) {
     platform::DebugOutput("ctl: " + request.command);
-    const ctl::CommandSpec* spec = ctl::FindCommand(request.command);
-    if (!spec) {
+    const ctl::CommandSpec* row = ctl::FindCommand(request.command);
+    if (!row) {
         return Reply(request.replyTo, {ctl::ExitCode::Usage,
                                        {},
                                        "unknown command '" + request.command +
@@ -90,7 +90,7 @@ void ControlServer::Run(ctl::Request request) {
     }
     const std::string endpoint = request.replyTo;
     std::weak_ptr<int> alive = alive_;
-    auto call = std::make_shared<CommandCall>(std::move(request), *spec, window_, loop_,
+    auto call = std::make_shared<CommandCall>(std::move(request), *row, window_, loop_,
                                               [this, alive, endpoint](const ctl::Reply& reply) {
                                                   if (!alive.lock()) return;
                                                   window_.Answers().SetScript(nullptr);
@@ -105,8 +105,8 @@ void ControlServer::Run(ctl::Request request) {
                                               });
     current_ = call;
     window_.Answers().SetScript(&call->Answers());
-    if (spec->devices != ctl::kNoDevice && !call->Device()) return;  // refused, and why
-    const unsigned kind = spec->devices == ctl::kNoDevice
+    if (row->devices != ctl::kNoDevice && !call->Device()) return;  // refused, and why
+    const unsigned kind = row->devices == ctl::kNoDevice
                               ? 0u
                               : 1u << static_cast<unsigned>(call->Device()->Product());
     const CommandHandler* handler = registry_.Find(call->Request().command, kind);

@@ -469,7 +469,7 @@ class LightRequest {
 
     bool AnyOption() const {
         return std::any_of(
-            call_.Spec().options.begin(), call_.Spec().options.end(),
+            call_.Row().options.begin(), call_.Row().options.end(),
             [&](const ctl::OptionSpec& o) { return call_.Option(o.name).has_value(); });
     }
 
