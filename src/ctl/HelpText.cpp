@@ -1,5 +1,6 @@
 #include "ctl/HelpText.h"
 
+#include <map>
 #include <set>
 
 namespace korvan::ctl {
@@ -181,7 +182,7 @@ std::string BashCompletion() {
     // The first words, the second words per first word, the options per command and the
     // values offered per option and per first argument, written out as bash data.
     std::set<std::string> first;
-    std::string seconds;
+    std::map<std::string, std::string> secondWords;  // the second words of each first word
     std::string optionsOf;
     std::string argumentsOf;
     for (const CommandSpec& command : Commands()) {
@@ -189,8 +190,7 @@ std::string BashCompletion() {
         const std::size_t space = name.find(' ');
         first.insert(name.substr(0, space));
         if (space != std::string::npos)
-            seconds += "        " + name.substr(0, space) + ") words+=\" " +
-                       name.substr(space + 1) + "\" ;;\n";
+            secondWords[name.substr(0, space)] += " " + name.substr(space + 1);
         std::string options = "--help --json --start";
         if (command.devices != kNoDevice) options += " --device";
         for (const OptionSpec& option : command.options)
@@ -219,6 +219,10 @@ std::string BashCompletion() {
     }
     std::string firstWords;
     for (const std::string& word : first) firstWords += (firstWords.empty() ? "" : " ") + word;
+    // One case branch per first word: bash takes only the first branch that matches.
+    std::string seconds;
+    for (const auto& [word, words] : secondWords)
+        seconds += "        " + word + ") words=\"" + words.substr(1) + "\" ;;\n";
 
     std::string out = "# bash completion for korvanctl (made by korvanctl --bash-completion)\n";
     out += "_korvanctl_options() {\n    case \"$1\" in\n" + optionsOf +
@@ -226,7 +230,7 @@ std::string BashCompletion() {
     out += "_korvanctl_values() {\n    case \"$1\" in\n" + choices + "    esac\n}\n";
     out += "_korvanctl_arguments() {\n    case \"$1\" in\n" + argumentsOf + "    esac\n}\n";
     out += R"(_korvanctl() {
-    local cur prev words=() command="" i
+    local cur prev words="" command="" i
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
     local values
@@ -261,8 +265,8 @@ std::string BashCompletion() {
         case ${typed[0]} in
 )" + seconds +
            R"(        esac
-        if ((${#words[@]} > 0)); then
-            COMPREPLY=($(compgen -W "${words[*]}" -- "$cur"))
+        if [[ -n $words ]]; then
+            COMPREPLY=($(compgen -W "$words" -- "$cur"))
             return
         fi
     fi

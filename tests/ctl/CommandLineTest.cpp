@@ -121,11 +121,22 @@ TEST(HelpTextTest, TheManPageAndCompletionCoverEveryCommand) {
         const std::string second = name.substr(name.find(' ') + 1);
         EXPECT_THAT(completion, HasSubstr(second)) << name;
     }
-    // The completion script is valid bash.
+    // The completion script is valid bash, and after a group's word it offers all its commands.
     const std::string path = ::testing::TempDir() + "korvanctl-completion.bash";
     std::ofstream(path) << completion;
     EXPECT_EQ(std::system(("bash -n '" + path + "'").c_str()), 0);
+    const std::string offered = path + ".out";
+    const std::string probe = path + ".probe";
+    std::ofstream(probe) << "source '" << path << "'\n"
+                         << "COMP_WORDS=(korvanctl light '')\nCOMP_CWORD=2\n_korvanctl\n"
+                         << "echo \"${COMPREPLY[*]}\" > '" << offered << "'\n";
+    ASSERT_EQ(std::system(("bash '" + probe + "'").c_str()), 0);
+    std::string words;
+    std::getline(std::ifstream(offered), words);
+    EXPECT_EQ(words, "get set modes paint sync");
     std::remove(path.c_str());
+    std::remove(offered.c_str());
+    std::remove(probe.c_str());
 }
 
 }  // namespace
