@@ -57,6 +57,8 @@ class CommandCall : public std::enable_shared_from_this<CommandCall> {
     // Refuses with what the page told the user, when it told anything; else with `fallback`.
     void RefuseWithNotices(std::string fallback);
     bool Finished() const { return finished_; }
+    // A continuation waits for a later loop turn.
+    bool Waiting() const { return waitTimer_.has_value(); }
 
     // Runs `then` on a later turn of the loop once `ready` holds; refuses with `late` when it
     // does not hold within `deadline`.

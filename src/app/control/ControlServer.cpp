@@ -117,6 +117,10 @@ void ControlServer::Run(ctl::Request request) {
                             " in this version of the program");
     }
     (*handler)(call);
+    // A handler that neither answered nor waits would hold every later command back.
+    if (!call->Finished() && !call->Waiting())
+        call->Refuse("'" + call->Request().command +
+                     "' gave no answer: this is a fault of the program, please report it");
 }
 
 void ControlServer::Reply(const std::string& endpoint, const ctl::Reply& reply) {
