@@ -5,6 +5,7 @@
 
 #include "app/control/CommandRegistry.h"
 #include "app/control/KeyboardWords.h"
+#include "app/control/Numbers.h"
 #include "app/control/PageDriver.h"
 #include "app/control/PageVisit.h"
 #include "devices/keyboard/KeyMapBuilder.h"
@@ -31,13 +32,6 @@ constexpr std::string_view kSettingsTab = "system_Op_tab";
 
 CTarnisKeyboardDevice* Keyboard(const Call& call) {
     return dynamic_cast<CTarnisKeyboardDevice*>(call->Device());
-}
-
-std::optional<int> Number(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 std::optional<bool> Switch(std::string_view word) {
@@ -353,7 +347,7 @@ void MacroAssign(const Call& call) {
     if (!kb) return;
     std::optional<int> repeat;
     if (const std::optional<std::string> option = call->Option("repeat")) {
-        repeat = Number(*option);
+        repeat = WholeNumber(*option);
         if (!repeat || *repeat < 1 || *repeat > 255)
             return call->Refuse("--repeat takes a number of times from 1 to 255");
     }
@@ -526,7 +520,7 @@ SettingMove MoveFor(const Setting& setting, const std::string& text, PageDriver&
             return move;
         }
         case SettingKind::Choice: {
-            const std::optional<int> wanted = Number(text);
+            const std::optional<int> wanted = WholeNumber(text);
             const auto* at =
                 std::find(setting.values.begin(), setting.values.end(), wanted.value_or(-1));
             if (!wanted || at == setting.values.end()) {
@@ -540,7 +534,7 @@ SettingMove MoveFor(const Setting& setting, const std::string& text, PageDriver&
             return move;
         }
         case SettingKind::Slider: {
-            const std::optional<int> wanted = Number(text);
+            const std::optional<int> wanted = WholeNumber(text);
             auto* slider = page.Find<skin::CSliderUI>(setting.control);
             const int low = slider ? slider->GetMinValue() : 0;
             const int high = slider ? slider->GetMaxValue() : 100;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "app/control/Numbers.h"
 #include "devices/keyboard/KeyTables.h"
 #include "panels/KeyCodes.h"
 
@@ -149,14 +150,6 @@ bool NamesKey(std::string_view word, const std::string& name) {
     return false;
 }
 
-std::optional<int> Number(std::string_view text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value < low || value > high) return std::nullopt;
-    return value;
-}
-
 std::span<const RowWords> WordsOf(int category) {
     switch (category) {
         case kc::kMouseButton:
@@ -246,9 +239,9 @@ Result ParseWheel(Assignment a, std::span<const std::string> values, std::string
     if (direction != first && direction != second)
         return Refusal("unknown direction '" + values[0] + "': " + usage);
     a.direction = direction == second ? 1 : 0;
-    const std::optional<int> count = Number(values[1], 1, 127);
-    const std::optional<int> delay = values.size() > 2 ? Number(values[2], 0, 15) : 0;
-    const std::optional<int> speed = values.size() > 3 ? Number(values[3], 0, 15) : 0;
+    const std::optional<int> count = WholeNumber(values[1], 1, 127);
+    const std::optional<int> delay = values.size() > 2 ? WholeNumber(values[2], 0, 15) : 0;
+    const std::optional<int> speed = values.size() > 3 ? WholeNumber(values[3], 0, 15) : 0;
     if (!count || !delay || !speed) return Refusal("value out of range: " + usage);
     a.count = *count;
     a.delay = *delay;
@@ -368,8 +361,8 @@ Result ParseAssignment(std::span<const std::string> words, std::span<const std::
             return ParseWheel(a, values, category->word);
         case kc::kRapidFire: {
             if (values.size() != 2) return Refusal(usage);
-            const std::optional<int> interval = Number(values[0], 0, 255);
-            const std::optional<int> shots = Number(values[1], 0, 255);
+            const std::optional<int> interval = WholeNumber(values[0], 0, 255);
+            const std::optional<int> shots = WholeNumber(values[1], 0, 255);
             if (!interval || !shots) return Refusal("value out of range: " + usage);
             a.interval = *interval;
             a.shots = *shots;
@@ -392,11 +385,11 @@ Result ParseAssignment(std::span<const std::string> words, std::span<const std::
             std::optional<int> runMode;
             std::optional<int> repeat;
             if (values.size() == 3 && Folded(values[1]) == "mode") {
-                runMode = Number(values[2], 1, 4);
+                runMode = WholeNumber(values[2], 1, 4);
                 if (!runMode) return Refusal("value out of range: " + usage);
                 *runMode -= 1;
             } else if (values.size() == 3 && Folded(values[1]) == "repeat") {
-                repeat = Number(values[2], 1, 255);
+                repeat = WholeNumber(values[2], 1, 255);
                 if (!repeat) return Refusal("value out of range: " + usage);
             } else if (values.size() != 1) {
                 return Refusal(usage);

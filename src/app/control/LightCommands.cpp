@@ -14,6 +14,7 @@
 #include "app/SyncLighting.h"
 #include "app/control/CommandRegistry.h"
 #include "app/control/KeyboardWords.h"
+#include "app/control/Numbers.h"
 #include "app/control/PageDriver.h"
 #include "app/control/PageVisit.h"
 #include "devices/DeviceBase.h"
@@ -337,13 +338,6 @@ struct LightPlan {
     std::optional<std::uint32_t> audioForeground;
     std::optional<bool> audioMulticolour;
 };
-
-std::optional<int> WholeNumber(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
-    return value;
-}
 
 std::optional<std::uint32_t> ParseColour(std::string_view text) {
     if (text.starts_with('#')) text.remove_prefix(1);

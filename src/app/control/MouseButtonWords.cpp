@@ -1,4 +1,5 @@
 #include "app/control/MouseButtonWords.h"
+#include "app/control/Numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -75,14 +76,6 @@ constexpr int kMaxWheelCount = 127;
 constexpr int kMaxNibble = 15;
 constexpr int kFireInterval = 50;
 constexpr int kFireShots = 2;
-
-std::optional<int> Number(std::string_view text) {
-    int value = 0;
-    const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, value);
-    if (text.empty() || error != std::errc() || end != last) return std::nullopt;
-    return value;
-}
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -197,7 +190,7 @@ CodeOrError ParseWheel(const std::vector<std::string>& words, std::string_view f
     const int highest[] = {kMaxWheelCount, kMaxNibble, kMaxNibble};
     const int lowest[] = {1, 0, 0};
     for (std::size_t i = 2; i < words.size(); ++i) {
-        const std::optional<int> v = Number(words[i]);
+        const std::optional<int> v = WholeNumber(words[i]);
         if (!v || *v < lowest[i - 2] || *v > highest[i - 2])
             return Wrong("'" + words[i] + "' is out of range: " + words[0] + " takes " + usage);
         *fields[i - 2] = *v;
@@ -240,7 +233,7 @@ CodeOrError ParseMacro(const std::vector<std::string>& words,
                      "korvanctl macro list");
     const auto index = static_cast<std::uint8_t>(it - macroNames.begin());
     if (words.size() == 2) return {KeyAssignmentCode{kc::kTypeMacro, index, 0}, {}};
-    const std::optional<int> times = Number(words[2]);
+    const std::optional<int> times = WholeNumber(words[2]);
     if (!times || *times < 1 || *times > 255)
         return Wrong("a macro repeats 1 to 255 times, not '" + words[2] + "'");
     return {KeyAssignmentCode{kc::kTypeMacroRepeat, index, static_cast<std::uint8_t>(*times)}, {}};
@@ -352,7 +345,7 @@ CodeOrError ParseAssignment(const std::vector<std::string>& words, const storage
         int values[] = {kFireInterval, kFireShots};
         if (words.size() > 3) return Wrong("'fire' takes: fire [<interval 0-255> [<shots 0-255>]]");
         for (std::size_t i = 1; i < words.size(); ++i) {
-            const std::optional<int> v = Number(words[i]);
+            const std::optional<int> v = WholeNumber(words[i]);
             if (!v || *v < 0 || *v > 255)
                 return Wrong("'" + words[i] +
                              "' is out of range: fire takes [<interval 0-255> "
@@ -368,7 +361,7 @@ CodeOrError ParseAssignment(const std::vector<std::string>& words, const storage
     if (category == "system") return ParseRow(words, kc::SystemFunctions(), kSystemWords);
     if (category == "macro") return ParseMacro(words, macroNames);
     if (category == "gun") {
-        const std::optional<int> gun = words.size() == 2 ? Number(words[1]) : std::nullopt;
+        const std::optional<int> gun = words.size() == 2 ? WholeNumber(words[1]) : std::nullopt;
         if (!gun || *gun < 0 || *gun >= kGunKeys)
             return Wrong("'gun' takes a recoil table 0 to " + std::to_string(kGunKeys - 1));
         return {KeyAssignmentCode{kc::kTypeGunKey, static_cast<std::uint8_t>(*gun), 0}, {}};

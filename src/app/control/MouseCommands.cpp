@@ -11,6 +11,7 @@
 #include "app/MainWnd.h"
 #include "app/control/CommandRegistry.h"
 #include "app/control/MouseButtonWords.h"
+#include "app/control/Numbers.h"
 #include "app/control/PageDriver.h"
 #include "devices/mouse/MouseDevice.h"
 #include "devices/mouse/MousePageHandlers.h"
@@ -29,14 +30,6 @@ using Call = std::shared_ptr<CommandCall>;
 constexpr int kPollingRatesHz[ms::kPollingRates] = {125, 250, 500, 1000, 2000};
 // Above this position the coarse sensor moves in 200-DPI steps.
 constexpr int kCoarseFrom = 48;
-
-std::optional<int> Number(std::string_view text) {
-    int value = 0;
-    const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, value);
-    if (text.empty() || error != std::errc() || end != last) return std::nullopt;
-    return value;
-}
 
 std::string Indexed(std::string_view prefix, int n) {
     return std::string(prefix) + std::to_string(n);
@@ -161,7 +154,7 @@ std::string StagesText(CTarnisMouseDevice& mouse) {
 
 // A stage number given on the command line, or a refusal.
 std::optional<int> StageArgument(const Call& call) {
-    const std::optional<int> stage = Number(call->Argument(0));
+    const std::optional<int> stage = WholeNumber(call->Argument(0));
     if (stage && *stage >= 0 && *stage < ms::kStageCount) return stage;
     call->Refuse("there is no stage '" + call->Argument(0) + "': the mouse has stages 0 to " +
                  std::to_string(ms::kStageCount - 1));
@@ -209,7 +202,7 @@ std::optional<StageChange> ReadStageChange(const Call& call, CTarnisMouseDevice&
     StageChange change;
     change.stage = *stage;
     if (!call->Argument(1).empty()) {
-        change.dpi = Number(call->Argument(1));
+        change.dpi = WholeNumber(call->Argument(1));
         if (!mouse.InfoRead()) {
             call->Refuse(
                 "the mouse's DPI range is not known yet: try again once the mouse "
@@ -320,7 +313,7 @@ void PollingRate(const Call& call) {
     CTarnisMouseDevice* mouse = MouseOf(call);
     if (!mouse) return;
     if (!call->Argument(0).empty()) {
-        const std::optional<int> hz = Number(call->Argument(0));
+        const std::optional<int> hz = WholeNumber(call->Argument(0));
         const int* found =
             hz ? std::find(std::begin(kPollingRatesHz), std::end(kPollingRatesHz), *hz) : nullptr;
         if (!found || found == std::end(kPollingRatesHz))
