@@ -12,11 +12,17 @@ namespace {
 std::optional<Json::Value> ParseObject(std::string_view text) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    // The same limit as the stored files: deeply nested garbage must not exhaust the stack.
+    builder["stackLimit"] = 256;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
-        return std::nullopt;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+            return std::nullopt;
+    } catch (const Json::Exception&) {
+        return std::nullopt;  // past the stack limit jsoncpp throws instead of failing
+    }
     if (!value.isObject()) return std::nullopt;
     return value;
 }
@@ -107,7 +113,7 @@ std::optional<Reply> DecodeReply(std::string_view payload) {
     Reply reply;
     if ((*root)["ok"].asBool()) {
         reply.result = (*root)["result"];
-        reply.text = (*root)["text"].asString();
+        if ((*root)["text"].isString()) reply.text = (*root)["text"].asString();
         return reply;
     }
     const int status = (*root)["status"].isInt() ? (*root)["status"].asInt() : 1;
@@ -115,6 +121,10 @@ std::optional<Reply> DecodeReply(std::string_view payload) {
         status == static_cast<int>(ExitCode::Usage) ? ExitCode::Usage : ExitCode::Refused;
     reply.text = (*root)["error"].isString() ? (*root)["error"].asString() : std::string();
     return reply;
+}
+
+std::optional<Json::Value> DecodeEvent(std::string_view payload) {
+    return ParseObject(payload);
 }
 
 bool IsClientEndpointName(std::string_view name) {

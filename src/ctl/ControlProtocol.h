@@ -52,6 +52,8 @@ std::optional<Request> DecodeRequest(std::string_view payload, std::string* erro
 
 std::string EncodeReply(const Reply& reply);
 std::optional<Reply> DecodeReply(std::string_view payload);
+// An event as it came off the bus: any JSON object; nullopt for anything else.
+std::optional<Json::Value> DecodeEvent(std::string_view payload);
 
 // A reply endpoint named by a request becomes a socket's file name: only letters, digits, '-'
 // and '_', 1-64 characters.

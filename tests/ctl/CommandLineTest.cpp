@@ -110,6 +110,78 @@ TEST(ControlProtocolTest, ARequestMustNameASafeEndpointToAnswer) {
     EXPECT_FALSE(DecodeRequest("not json"));
 }
 
+// What comes off the bus may be anything: nothing of it may throw or pass as valid.
+TEST(ControlProtocolTest, MalformedRequestsRepliesAndEventsAreRefusedWithoutThrowing) {
+    const auto nested = [](int depth, const std::string& inside = {}) {
+        return std::string(static_cast<std::size_t>(depth), '[') + inside +
+               std::string(static_cast<std::size_t>(depth), ']');
+    };
+    const std::string request = "{\"version\":1,\"reply\":\"korvanctl-1\",\"command\":\"list\"";
+    const struct {
+        std::string payload;
+        const char* why;
+    } requests[] = {
+        {nested(1001), "not a JSON object"},
+        {"{\"a\":" + nested(1001) + "}", "not a JSON object"},
+        {"{\"a\":" + nested(300) + "}", "not a JSON object"},
+        {nested(20000), "not a JSON object"},
+        {"[1,2]", "not a JSON object"},
+        {"\"text\"", "not a JSON object"},
+        {"{\"version\":\"1\"}", "another version"},
+        {"{\"version\":1.5}", "another version"},
+        {"{\"version\":1,\"reply\":7,\"command\":\"list\"}", "no endpoint"},
+        {"{\"version\":1,\"reply\":[\"korvanctl-1\"],\"command\":\"list\"}", "no endpoint"},
+        {"{\"version\":1,\"reply\":\"korvanctl-1\",\"command\":{}}", "no command"},
+        {request + ",\"device\":3}", "device is not a word"},
+        {request + ",\"arguments\":\"A\"}", "arguments are not a list"},
+        {request + ",\"arguments\":[\"A\",1]}", "an argument is not a string"},
+        {request + ",\"arguments\":[" + nested(400) + "]}", "not a JSON object"},
+        {request + ",\"options\":[\"mode\"]}", "options are not an object"},
+        {request + ",\"options\":{\"mode\":3}}", "an option's value is not a string"},
+        {request + ",\"options\":{\"mode\":{\"x\":\"3\"}}}", "an option's value is not a string"},
+    };
+    for (const auto& c : requests) {
+        std::string error;
+        EXPECT_FALSE(DecodeRequest(c.payload, &error)) << c.payload.substr(0, 80);
+        EXPECT_THAT(error, HasSubstr(c.why)) << c.payload.substr(0, 80);
+    }
+    // Nesting up to the stored files' limit is still JSON.
+    EXPECT_TRUE(DecodeRequest(request + ",\"x\":" + nested(200) + "}"));
+
+    for (const std::string& payload :
+         {nested(1001), "{\"ok\":true,\"result\":" + nested(1001) + "}", std::string("{\"ok\":1}"),
+          std::string("{\"ok\":\"true\"}"), std::string("[]"), std::string()})
+        EXPECT_FALSE(DecodeReply(payload)) << payload.substr(0, 80);
+    // Fields of the wrong kind are left out, never converted or thrown on.
+    const struct {
+        std::string payload;
+        ExitCode status;
+        std::string text;
+    } replies[] = {
+        {"{\"ok\":true,\"text\":{\"a\":1}}", ExitCode::Done, ""},
+        {"{\"ok\":true,\"text\":[1,2]}", ExitCode::Done, ""},
+        {"{\"ok\":true,\"text\":12}", ExitCode::Done, ""},
+        {"{\"ok\":true,\"result\":" + nested(200) + ",\"text\":\"x\"}", ExitCode::Done, "x"},
+        {"{\"ok\":false,\"status\":\"2\",\"error\":[\"x\"]}", ExitCode::Refused, ""},
+        {"{\"ok\":false,\"status\":2,\"error\":\"usage\"}", ExitCode::Usage, "usage"},
+        {"{\"ok\":false,\"status\":0,\"error\":\"odd\"}", ExitCode::Refused, "odd"},
+        {"{\"ok\":false,\"status\":1e300}", ExitCode::Refused, ""},
+    };
+    for (const auto& c : replies) {
+        const std::optional<Reply> reply = DecodeReply(c.payload);
+        ASSERT_TRUE(reply) << c.payload;
+        EXPECT_EQ(reply->status, c.status) << c.payload;
+        EXPECT_EQ(reply->text, c.text) << c.payload;
+    }
+
+    EXPECT_FALSE(DecodeEvent(nested(1001)));
+    EXPECT_FALSE(DecodeEvent("{\"event\":" + nested(1001) + "}"));
+    EXPECT_FALSE(DecodeEvent("\"attached\""));
+    const auto event = DecodeEvent("{\"event\":\"lost\",\"text\":5}");
+    ASSERT_TRUE(event);
+    EXPECT_EQ((*event)["event"], "lost");
+}
+
 TEST(HelpTextTest, TheManPageAndCompletionCoverEveryCommand) {
     const std::string man = ManPage("1.0.0");
     const std::string completion = BashCompletion();

@@ -75,6 +75,28 @@ TEST_F(CtlWatchTest, EndsWhenTheProgramEnds) {
     watcher.reset();
 }
 
+TEST_F(CtlWatchTest, AStoppedWatcherHoldsNothingUpAndIsDroppedAfterAWhile) {
+    Start({DeviceKind::Mouse});
+    StartWatching();
+    watcher->Signal(SIGSTOP);  // Ctrl+Z: its queue fills after about ten events
+    const std::string dropped = "ctl: watcher korvanctl-" + std::to_string(watcher->Pid()) +
+                                " dropped: it took no event for 5 s";
+    bool gone = false;
+    for (int press = 0; press < 150 && !gone; ++press) {
+        ASSERT_TRUE(sim.SetDpiStage(press % 2 + 1));
+        gone = program->WaitForLine(dropped, 100ms);
+    }
+    EXPECT_TRUE(gone) << ::testing::PrintToString(program->Lines());
+    EXPECT_EQ(Ctl({"list"}).exit, 0);
+
+    // Continued (fg), it says what it missed and watches again.
+    watcher->Signal(SIGCONT);
+    ASSERT_TRUE(program->WaitForCount("ctl: watch", 2, kDeadline));
+    ASSERT_TRUE(sim.Unplug(DeviceKind::Mouse, devsim::Route::Cable));
+    EXPECT_TRUE(Sees({"\"event\":\"lost\"", "\"device\":\"mouse\""}));
+    EXPECT_TRUE(watcher->Saw("korvanctl: events while korvanctl was stopped were missed"));
+}
+
 TEST_F(CtlTest, ListGivesRouteLinkAndProfileOfEachDevice) {
     Start({DeviceKind::Keyboard, DeviceKind::MousePad});
     const Json::Value answer = CtlJson({"list"});

@@ -152,6 +152,11 @@ class ProgramProcess {
         if (!WIFEXITED(*status_)) return std::nullopt;
         return WEXITSTATUS(*status_);
     }
+    // The signal that ended the program, once WaitForExit has collected its end.
+    std::optional<int> EndSignal() const {
+        if (!status_ || !WIFSIGNALED(*status_)) return std::nullopt;
+        return WTERMSIG(*status_);
+    }
     void Signal(int signal) { ::kill(pid_, signal); }
     // The read end of the program's output, for a poll beside other work.
     int OutputFd() const { return out_; }

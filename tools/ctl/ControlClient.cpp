@@ -1,13 +1,39 @@
 #include "ctl/ControlClient.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
 #include "platform/Process.h"
 
 namespace korvan::ctl {
 
+namespace {
+
+const std::string kControl(kControlEndpoint);
+
+// Tells the program's socket from one a program started later binds under the same name.
+std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::filesystem::path& socket) {
+    struct stat info {};
+    if (::lstat(socket.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+platform::BusMessage RequestMessage(const Request& request) {
+    const std::string payload = EncodeRequest(request);
+    return {std::string(kRequestMessage), 0, 0,
+            std::vector<std::uint8_t>(payload.begin(), payload.end())};
+}
+
+}  // namespace
+
+bool ProgramRuns(const std::filesystem::path& busFolder) {
+    return platform::BusEndpointAnswers(busFolder, kControl);
+}
+
 ControlClient::ControlClient(std::filesystem::path busFolder, EventHandler onEvent)
-    : busFolder_(std::move(busFolder)),
-      name_("korvanctl-" + std::to_string(platform::CurrentProcessId())),
-      onEvent_(std::move(onEvent)) {
+    : busFolder_(std::move(busFolder)), name_(EndpointName()), onEvent_(std::move(onEvent)) {
     endpoint_ = platform::BusEndpoint::Open(
         busFolder_, name_, [this](platform::BusMessage message) { OnMessage(std::move(message)); });
 }
@@ -16,27 +42,66 @@ ControlClient::~ControlClient() {
     endpoint_.reset();
 }
 
+std::string ControlClient::EndpointName() {
+    return "korvanctl-" + std::to_string(platform::CurrentProcessId());
+}
+
 bool ControlClient::ProgramRuns() const {
-    // A message of no meaning: the program ignores names it does not know.
-    return platform::SendBusMessage(busFolder_, std::string(kControlEndpoint),
-                                    platform::BusMessage{"korvanctl ping", 0, 0, {}});
+    return ctl::ProgramRuns(busFolder_);
 }
 
 std::optional<Reply> ControlClient::Ask(Request request, std::chrono::milliseconds deadline,
-                                        bool* noProgram) {
-    if (noProgram) *noProgram = false;
-    request.replyTo = name_;
-    const std::string payload = EncodeRequest(request);
-    const platform::BusMessage message{std::string(kRequestMessage), 0, 0,
-                                       std::vector<std::uint8_t>(payload.begin(), payload.end())};
-    if (!endpoint_ ||
-        !platform::SendBusMessage(busFolder_, std::string(kControlEndpoint), message)) {
-        if (noProgram) *noProgram = true;
+                                        AskFailure* failure) {
+    const auto fail = [failure](AskFailure why) -> std::optional<Reply> {
+        if (failure) *failure = why;
         return std::nullopt;
+    };
+    request.replyTo = name_;
+    const std::filesystem::path control = platform::BusSocketPath(busFolder_, kControl);
+    const auto program = IdentityOf(control);
+    if (!endpoint_ || !program) return fail(AskFailure::NoProgram);
+    switch (SendRequest(RequestMessage(request))) {
+        case platform::BusDelivery::Delivered:
+            break;
+        case platform::BusDelivery::Full:
+            return fail(AskFailure::NoAnswer);  // it does not read its requests
+        case platform::BusDelivery::Gone:
+            return fail(AskFailure::NoProgram);
     }
-    if (!replied_.Wait(deadline)) return std::nullopt;
+    // A program that ends meanwhile never answers: look every little while whether its
+    // endpoint is still the one asked and still listens.
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return fail(AskFailure::NoAnswer);
+        if (replied_.Wait(std::min(left, kLivenessCheck))) break;
+        // A reply sent just before the end still counts.
+        if ((IdentityOf(control) != program || !ProgramRuns()) &&
+            !replied_.Wait(std::chrono::milliseconds(0)))
+            return fail(AskFailure::ProgramEnded);
+    }
     std::lock_guard guard(lock_);
     return DecodeReply(*reply_);
+}
+
+bool ControlClient::Post(Request request) {
+    request.replyTo = name_;
+    return SendRequest(RequestMessage(request)) == platform::BusDelivery::Delivered;
+}
+
+platform::BusDelivery ControlClient::SendRequest(const platform::BusMessage& message) {
+    constexpr auto kPatience = std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    platform::Event never(platform::ResetMode::Manual);
+    for (;;) {
+        const platform::BusDelivery delivery =
+            platform::DeliverBusMessage(busFolder_, kControl, message);
+        // The program's endpoint thread empties its queue at once unless the program is stopped.
+        if (delivery != platform::BusDelivery::Full || std::chrono::steady_clock::now() >= end)
+            return delivery;
+        never.Wait(std::chrono::milliseconds(20));
+    }
 }
 
 void ControlClient::OnMessage(platform::BusMessage message) {
@@ -65,10 +130,9 @@ bool StartProgram(const std::filesystem::path& busFolder, std::chrono::milliseco
         return false;
     // The program opens its control endpoint once its window is up.
     const auto end = std::chrono::steady_clock::now() + deadline;
-    ControlClient probe(busFolder);
     platform::Event never(platform::ResetMode::Manual);
     while (std::chrono::steady_clock::now() < end) {
-        if (probe.ProgramRuns()) return true;
+        if (ProgramRuns(busFolder)) return true;
         never.Wait(std::chrono::milliseconds(50));
     }
     return false;

@@ -83,8 +83,9 @@ void ControlServer::Run(ctl::Request request) {
                                            "': this program and korvanctl differ in version"});
     }
     if (request.command == "watch") {
-        if (std::find(watchers_.begin(), watchers_.end(), request.replyTo) == watchers_.end())
-            watchers_.push_back(request.replyTo);
+        if (std::none_of(watchers_.begin(), watchers_.end(),
+                         [&](const Watcher& w) { return w.endpoint == request.replyTo; }))
+            watchers_.push_back({request.replyTo, std::nullopt});
         return Reply(request.replyTo, {ctl::ExitCode::Done, Json::Value(Json::objectValue),
                                        "watching; stop with Ctrl+C"});
     }
@@ -131,20 +132,52 @@ void ControlServer::Reply(const std::string& endpoint, const ctl::Reply& reply) 
                                     "the answer is too large to send: ask for less, or export "
                                     "to a file"});
     }
-    if (!Send(endpoint, ctl::kReplyMessage, std::move(payload)))
-        platform::DebugOutput("ctl: the reply found nobody at " + endpoint);
+    switch (Send(endpoint, ctl::kReplyMessage, std::move(payload))) {
+        case platform::BusDelivery::Delivered:
+            break;
+        case platform::BusDelivery::Full:
+            platform::DebugOutput("ctl: the reply to " + endpoint +
+                                  " was dropped: it reads nothing");
+            break;
+        case platform::BusDelivery::Gone:
+            platform::DebugOutput("ctl: the reply found nobody at " + endpoint);
+            break;
+    }
 }
 
 void ControlServer::Publish(Json::Value event, std::string text) {
     event["text"] = std::move(text);
     const std::string payload = ctl::CompactJson(event);
-    std::erase_if(watchers_, [&](const std::string& watcher) {
-        return !Send(watcher, ctl::kEventMessage, payload);
-    });
+    for (auto watcher = watchers_.begin(); watcher != watchers_.end();)
+        watcher = Keep(*watcher, Send(watcher->endpoint, ctl::kEventMessage, payload))
+                      ? std::next(watcher)
+                      : watchers_.erase(watcher);
 }
 
-bool ControlServer::Send(const std::string& endpoint, std::string_view name, std::string payload) {
-    return platform::SendBusMessage(
+bool ControlServer::Keep(Watcher& watcher, platform::BusDelivery delivery) {
+    switch (delivery) {
+        case platform::BusDelivery::Delivered:
+            watcher.fullSince.reset();
+            return true;
+        case platform::BusDelivery::Full: {
+            const std::uint64_t now = loop_.Now();
+            if (!watcher.fullSince) watcher.fullSince = now;
+            if (now - *watcher.fullSince < static_cast<std::uint64_t>(kWatcherPatience.count()))
+                return true;
+            platform::DebugOutput("ctl: watcher " + watcher.endpoint +
+                                  " dropped: it took no event for " +
+                                  std::to_string(kWatcherPatience.count() / 1000) + " s");
+            return false;
+        }
+        case platform::BusDelivery::Gone:
+            return false;
+    }
+    return false;
+}
+
+platform::BusDelivery ControlServer::Send(const std::string& endpoint, std::string_view name,
+                                          std::string payload) {
+    return platform::DeliverBusMessage(
         busFolder_, endpoint,
         platform::BusMessage{std::string(name), 0, 0,
                              std::vector<std::uint8_t>(payload.begin(), payload.end())});

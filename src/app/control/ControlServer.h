@@ -28,6 +28,8 @@ class ControlServer {
   public:
     // Replies and events larger than this are refused: a datagram of the bus holds no more.
     static constexpr std::size_t kMaxPayload = 200 * 1024;
+    // A watcher that takes no event for this long (stopped, or its output not read) is dropped.
+    static constexpr std::chrono::milliseconds kWatcherPatience{5000};
 
     ControlServer(CMainWnd& window, skin::IMessageLoop& loop, std::filesystem::path busFolder,
                   CommandRegistry registry);
@@ -42,15 +44,25 @@ class ControlServer {
     void SetReadiness(std::function<bool()> ready, std::chrono::milliseconds patience);
     // A request as it came off the bus (UI thread).
     void OnRequest(const std::vector<std::uint8_t>& payload);
-    // Sends an event to every watcher (UI thread); a watcher that is gone is dropped.
+    // Sends an event to every watcher (UI thread) without waiting for any: a watcher whose
+    // queue is full misses the event, and is dropped when it stays full for kWatcherPatience;
+    // a watcher that is gone is dropped.
     void Publish(Json::Value event, std::string text);
     std::size_t WatcherCount() const { return watchers_.size(); }
 
   private:
+    struct Watcher {
+        std::string endpoint;
+        std::optional<std::uint64_t> fullSince;  // loop time of the first event it missed
+    };
+
     void RunNext();
     void Run(ctl::Request request);
     void Reply(const std::string& endpoint, const ctl::Reply& reply);
-    bool Send(const std::string& endpoint, std::string_view name, std::string payload);
+    platform::BusDelivery Send(const std::string& endpoint, std::string_view name,
+                               std::string payload);
+    // Whether the watcher stays on the list after this delivery.
+    bool Keep(Watcher& watcher, platform::BusDelivery delivery);
 
     CMainWnd& window_;
     skin::IMessageLoop& loop_;
@@ -61,7 +73,7 @@ class ControlServer {
     std::optional<skin::TimerId> readyTimer_;
     std::deque<ctl::Request> queue_;
     std::shared_ptr<CommandCall> current_;
-    std::vector<std::string> watchers_;
+    std::vector<Watcher> watchers_;
     std::unique_ptr<platform::BusEndpoint> endpoint_;
     // Work posted from the endpoint's thread runs only while this lives.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

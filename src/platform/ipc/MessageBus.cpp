@@ -44,12 +44,47 @@ std::optional<sockaddr_un> AddressOf(const std::filesystem::path& path) {
     return address;
 }
 
-bool SendTo(int fd, const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+BusDelivery SendTo(int fd, const std::filesystem::path& path,
+                   const std::vector<std::uint8_t>& bytes) {
     const auto address = AddressOf(path);
-    if (!address) return false;
-    return ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL,
-                    reinterpret_cast<const sockaddr*>(&*address),
-                    sizeof *address) == static_cast<ssize_t>(bytes.size());
+    if (!address) return BusDelivery::Gone;
+    // Never waits for a receiver that does not read: a blocked sender would freeze its thread.
+    if (::sendto(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&*address),
+                 sizeof *address) == static_cast<ssize_t>(bytes.size()))
+        return BusDelivery::Delivered;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS || errno == ENOMEM
+               ? BusDelivery::Full
+               : BusDelivery::Gone;
+}
+
+enum class SocketState { Absent, Stale, Answers };
+
+// A connect tells a listening socket from the file of one whose process ended, without sending.
+SocketState Probe(const std::filesystem::path& path) {
+    const auto address = AddressOf(path);
+    if (!address) return SocketState::Absent;
+    Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) return SocketState::Answers;  // cannot tell: leave it alone
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0)
+        return SocketState::Answers;
+    if (errno == ECONNREFUSED) return SocketState::Stale;  // also a file that is no socket
+    if (errno == ENOENT) return SocketState::Absent;
+    return SocketState::Answers;  // e.g. another kind of socket: in use
+}
+
+// Removes the socket file at `path` when nobody listens there any more; the file must still
+// be the one that was found stale (a process may have just bound the name anew).
+void RemoveIfStale(const std::filesystem::path& path) {
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0 || !S_ISSOCK(before.st_mode)) return;
+    if (Probe(path) != SocketState::Stale) return;
+    struct stat after {};
+    if (::lstat(path.c_str(), &after) != 0 || after.st_ino != before.st_ino ||
+        after.st_dev != before.st_dev)
+        return;
+    if (::unlink(path.c_str()) == 0)
+        DebugOutput("message bus: removed the endpoint of an ended process: " + path.string());
 }
 
 template <typename T>
@@ -108,6 +143,14 @@ std::filesystem::path DefaultBusFolder() {
     return folder;
 }
 
+std::filesystem::path BusSocketPath(const std::filesystem::path& folder, const std::string& name) {
+    return folder / (name + kSuffix);
+}
+
+bool BusEndpointAnswers(const std::filesystem::path& folder, const std::string& name) {
+    return Probe(BusSocketPath(folder, name)) == SocketState::Answers;
+}
+
 namespace {
 
 // The folder must be ours and private, or anyone could plant endpoints in it.
@@ -129,14 +172,24 @@ std::unique_ptr<BusEndpoint> BusEndpoint::Open(const std::filesystem::path& fold
                                                const std::string& name, Handler handler) {
     if (!PrepareFolder(folder) || name.empty() || name.find('/') != std::string::npos)
         return nullptr;
-    const auto path = folder / (name + kSuffix);
+    const auto path = BusSocketPath(folder, name);
     const auto address = AddressOf(path);
     if (!address) return nullptr;
+    switch (Probe(path)) {
+        case SocketState::Answers:
+            // Taking it over would steal another running process's messages.
+            DebugOutput("message bus: endpoint '" + name + "' is in use by another process");
+            return nullptr;
+        case SocketState::Stale:
+            ::unlink(path.c_str());  // left by a process that ended
+            break;
+        case SocketState::Absent:
+            break;
+    }
     Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return nullptr;
     const int on = 1;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
-    ::unlink(path.c_str());  // a stale socket of a crashed process
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return nullptr;
     return std::unique_ptr<BusEndpoint>(new BusEndpoint(fd.release(), path, std::move(handler)));
@@ -179,11 +232,16 @@ void BusEndpoint::ReceiveLoop(Event& stop) {
     }
 }
 
+BusDelivery DeliverBusMessage(const std::filesystem::path& folder, const std::string& endpoint,
+                              const BusMessage& message) {
+    Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) return BusDelivery::Gone;
+    return SendTo(fd.get(), BusSocketPath(folder, endpoint), EncodeBusMessage(message));
+}
+
 bool SendBusMessage(const std::filesystem::path& folder, const std::string& endpoint,
                     const BusMessage& message) {
-    Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    return fd.get() >= 0 &&
-           SendTo(fd.get(), folder / (endpoint + kSuffix), EncodeBusMessage(message));
+    return DeliverBusMessage(folder, endpoint, message) == BusDelivery::Delivered;
 }
 
 int BroadcastBusMessage(const std::filesystem::path& folder, const BusMessage& message,
@@ -196,7 +254,16 @@ int BroadcastBusMessage(const std::filesystem::path& folder, const BusMessage& m
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const auto& path = entry.path();
         if (path.extension() != kSuffix || path.stem() == exceptEndpoint) continue;
-        if (SendTo(fd.get(), path, bytes)) ++delivered;
+        switch (SendTo(fd.get(), path, bytes)) {
+            case BusDelivery::Delivered:
+                ++delivered;
+                break;
+            case BusDelivery::Full:
+                break;
+            case BusDelivery::Gone:
+                RemoveIfStale(path);  // or every later broadcast walks it again
+                break;
+        }
     }
     return delivered;
 }

@@ -30,6 +30,11 @@ std::optional<BusMessage> DecodeBusMessage(const std::uint8_t* bytes, std::size_
 
 // The bus folder: $XDG_RUNTIME_DIR/korvan-k7, else /tmp/korvan-k7-<uid>. Created 0700.
 std::filesystem::path DefaultBusFolder();
+// The socket file of the endpoint `name` in `folder`.
+std::filesystem::path BusSocketPath(const std::filesystem::path& folder, const std::string& name);
+// Whether a process listens on the endpoint now: its socket takes a connection. A socket file
+// left by a process that ended refuses it.
+bool BusEndpointAnswers(const std::filesystem::path& folder, const std::string& name);
 
 // A named endpoint that receives messages on a thread of its own and hands each one to the
 // handler (which typically posts it to the UI thread).
@@ -37,7 +42,8 @@ class BusEndpoint {
   public:
     using Handler = std::function<void(BusMessage)>;
 
-    // Binds "<folder>/<name>.sock"; nullptr when the folder or socket cannot be set up.
+    // Binds "<folder>/<name>.sock"; nullptr when the folder or socket cannot be set up, or when
+    // another process listens under that name (a socket left by one that ended is replaced).
     static std::unique_ptr<BusEndpoint> Open(const std::filesystem::path& folder,
                                              const std::string& name, Handler handler);
     ~BusEndpoint();
@@ -56,10 +62,18 @@ class BusEndpoint {
     WorkerThread thread_;
 };
 
-// Sends to one endpoint by name; false when nobody listens there.
+// What became of a message. Sending never blocks (the UI thread sends): a receiver that does
+// not read, and whose queue is full, does not get the message (Full).
+enum class BusDelivery { Delivered, Full, Gone };
+
+// Sends to one endpoint by name; Gone when nobody listens there.
+BusDelivery DeliverBusMessage(const std::filesystem::path& folder, const std::string& endpoint,
+                              const BusMessage& message);
+// The same; true when the endpoint took the message.
 bool SendBusMessage(const std::filesystem::path& folder, const std::string& endpoint,
                     const BusMessage& message);
 // Sends to every endpoint in the folder except `exceptEndpoint`; returns how many took it.
+// Socket files left by processes that ended are removed on the way.
 int BroadcastBusMessage(const std::filesystem::path& folder, const BusMessage& message,
                         const std::string& exceptEndpoint = {});
 
