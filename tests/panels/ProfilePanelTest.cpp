@@ -361,8 +361,8 @@ TEST_F(ProfilePanelTest, AResetWritesTheScaledCustomGroupToTheKeyboard) {
     prompts.confirm = true;
     Click("device_reset_btn");
     // The default group 0 is white at full alpha: (255 x 255) >> 8 on the LEDs of the 104 keys
-    // (LED n at position n), nothing beyond them.
-    Bytes expected(512, 0);
+    // (LED n at position n); the write covers their 312 bytes and no more.
+    Bytes expected = painted;
     std::fill_n(expected.begin(), 104 * 3, 254);
     const Bytes colours =
         sim.DumpMemory(DeviceKind::Keyboard, MemoryArea::KeyColors).value_or(Bytes{});
