@@ -1,8 +1,10 @@
 #include "app/DevicePower.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
+#include "devices/PowerStatus.h"
 #include "skin/PaintManager.h"
 #include "skin/Slider.h"
 
@@ -16,6 +18,7 @@ struct PhoneRow {
 constexpr std::array kPhones = {PhoneRow{1, "Phone_type_iphone"}, PhoneRow{2, "Phone_type_samsung"},
                                 PhoneRow{3, "Phone_type_other"}};
 constexpr std::string_view kNoPhone = "Phone_type_no_device";
+constexpr std::string_view kUnknownPercent = "--%";
 
 std::string PowerPicture(std::string_view name) {
     return "file='power/" + std::string(name) + ".png'";
@@ -38,9 +41,10 @@ void CMpDevicePowerUI::SetPowerStatus(std::span<const std::uint8_t> status) {
     skin::CControlUI* phone = find("device_phone_type");
     if (!value || !wireless || !progress || !state || !phone) return;
 
-    const int percent = status[0];
-    value->SetText(std::to_string(percent) + "%");
-    progress->SetValue(100 - percent);
+    // A percentage the device cannot mean is shown as unknown, with no gauge.
+    const std::optional<int> percent = devices::BatteryPercent(status);
+    value->SetText(percent ? std::to_string(*percent) + "%" : std::string(kUnknownPercent));
+    progress->SetValue(percent ? devices::kFullBattery - *percent : 0);
     const bool viaReceiver = status[3] != 0;
     if (kindCode_ == 1 || kindCode_ == 2) wireless->SetVisible(viaReceiver);
     switch (status[1]) {
@@ -59,6 +63,7 @@ void CMpDevicePowerUI::SetPowerStatus(std::span<const std::uint8_t> status) {
         default:
             break;
     }
+    if (!percent) progress->SetVisible(false);
     if (kindCode_ == 3) {
         std::string_view name = kNoPhone;
         for (const PhoneRow& row : kPhones)

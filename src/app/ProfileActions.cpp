@@ -181,8 +181,14 @@ void ProfileActions::TakeProfile(devices::CTarnisUSBDevice& device) {
 }
 
 void ProfileActions::WriteAfterReset(devices::CTarnisUSBDevice& device) {
-    device.LoadProfile();
-    device.RefreshLightPanel();
+    if (device.Product() == catalog::Product::Keyboard) {
+        // The keyboard's own reset also writes the reset custom group, scaled by each key's
+        // alpha, whatever the mode: else the keys keep the colours painted before the reset.
+        device.ResetToDefaults();
+    } else {
+        device.LoadProfile();
+        device.RefreshLightPanel();
+    }
     WriteSettings(device);
     if (!HasKeysAndMacros(device)) return;
     if (device.Product() == catalog::Product::Keyboard) HideKeyAssignment(device);

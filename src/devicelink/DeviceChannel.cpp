@@ -17,15 +17,11 @@ constexpr std::uint8_t kStatusRefusedFE = 0xFE;
 constexpr std::uint8_t kLinkUp = 0xFF;
 
 constexpr std::size_t kCommandByte = 3;
-constexpr std::size_t kEchoEnd = 7;  // bytes 3-6 echo command, length and offset
+constexpr std::size_t kHeaderEnd = 7;  // bytes 4-6: length and offset
 constexpr std::size_t kStatusByte = 7;
 constexpr std::size_t kDataByte = 8;
 // Offsets are 16 bits on the wire: a transfer may end at 65536 but not pass it.
 constexpr std::uint32_t kOffsetSpace = 0x10000;
-
-bool Echoes(const std::uint8_t* reply, const Frame& request) {
-    return std::equal(reply + kCommandByte, reply + kEchoEnd, request.begin() + kCommandByte);
-}
 
 // The frame dump: 64 bytes as two lines of 32.
 void LogFrame(const char* title, const Frame& frame) {
@@ -98,6 +94,11 @@ void DeviceChannel::SetConnectionType(int connectionType) {
     chunkSize_ = receiver ? kReceiverChunk : kCableChunk;
 }
 
+void DeviceChannel::SetOpen(bool open) {
+    if (open) headerEcho_.Forget();
+    open_ = open;
+}
+
 bool DeviceChannel::SetBlockSize(std::uint16_t size) {
     if (size > kMaxBlockSize) return false;
     blockSize_ = size;
@@ -155,14 +156,21 @@ int DeviceChannel::ReadReply(HidDevice& endpoint, const Frame& request, std::uin
     // One report that is not the reply (an unsolicited one, or a late reply to an earlier
     // request) is read past; a read that times out ends the exchange, since a second wait
     // would only double the time the channel is held.
+    const auto route = viaReceiver ? HeaderEcho::Route::Receiver : HeaderEcho::Route::Cable;
+    int lateOfTheCommand = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::fill_n(reply, replyLength, 0);
         if (endpoint.Read(reply, replyLength, bytesRead, timeout) != 1) return kResultNoReply;
-        if (bytesRead < kEchoEnd) return kResultShortReply;
-        if (Echoes(reply, request)) return kResultSuccess;
-        if (viaReceiver && reply[kCommandByte] == static_cast<std::uint8_t>(Command::QueryLink))
+        if (bytesRead < kHeaderEnd) return kResultShortReply;
+        if (reply[kCommandByte] == request[kCommandByte]) {
+            if (headerEcho_.Answers(route, request.data(), reply)) return kResultSuccess;
+            ++lateOfTheCommand;
+        } else if (viaReceiver &&
+                   reply[kCommandByte] == static_cast<std::uint8_t>(Command::QueryLink)) {
             return kResultUnreachable;
+        }
     }
+    if (lateOfTheCommand == 2) headerEcho_.Unreliable(route, request[kCommandByte]);
     return kResultNoEcho;
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <span>
 
+#include "devicelink/HeaderEcho.h"
 #include "devicelink/HidDevice.h"
 
 namespace korvan::devicelink {
@@ -29,7 +30,7 @@ enum ResultCode : int {
     kResultRefusedFF = -102,       // reply status 0xFF
     kResultRefusedFE = -103,       // reply status 0xFE
     kResultBadPage = -201,         // key-table write for a page other than 0; nothing sent
-    kResultNoEcho = -2,            // the replies read did not echo command, length and offset
+    kResultNoEcho = -2,            // neither reply read answered the request (see Exchange)
     kResultShortReply = -3,        // the reply was too short to hold its status or data
     kResultBufferTooShort = -202,  // the caller's buffer is shorter than the transfer; nothing sent
     kResultOutOfRange = -203,      // base offset + length pass 65536; nothing sent
@@ -97,7 +98,8 @@ class DeviceChannel {
     // Sizes above 512 are refused and change nothing.
     bool SetBlockSize(std::uint16_t size);
     bool IsOpen() const { return open_.load(); }
-    void SetOpen(bool open) { open_ = open; }
+    // Opening starts a new connection: what was learned about the device's replies is dropped.
+    void SetOpen(bool open);
     bool viaReceiver() const { return viaReceiver_.load(); }
     void SetViaReceiver(bool viaReceiver) { viaReceiver_ = viaReceiver; }
     std::uint16_t blockSize() const { return blockSize_.load(); }
@@ -117,9 +119,11 @@ class DeviceChannel {
 
     // One request and its reply. Exchange logs both frames to the debugger output and waits up
     // to 1000 ms (cable) or 5000 ms (receiver); ExchangeFast does not log and waits 1000 ms or
-    // 500 ms. Input already waiting is dropped before the request goes out, a reply counts only
-    // when it echoes command, length and offset (one other report is read past), and a read that
-    // times out ends the exchange at once. The reply buffer must hold the 8-byte header.
+    // 500 ms. Input already waiting is dropped before the request goes out, so that a late reply
+    // to an earlier request is not taken for this one. A reply counts when it echoes the command
+    // code; for a command whose replies have been seen to echo length and offset as well, only
+    // a reply that echoes them counts (HeaderEcho). One other report is read past, and a read
+    // that times out ends the exchange at once. The reply buffer must hold the 8-byte header.
     int Exchange(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                  std::size_t replyLength, std::size_t& bytesRead);
     int ExchangeFast(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
@@ -163,10 +167,10 @@ class DeviceChannel {
 
     int ExchangeImpl(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                      std::size_t replyLength, std::size_t& bytesRead, bool fast);
-    // Under the exchange lock: reads until a reply echoes the request (at most two reads).
-    static int ReadReply(HidDevice& endpoint, const Frame& request, std::uint8_t* reply,
-                         std::size_t replyLength, std::size_t& bytesRead,
-                         std::chrono::milliseconds timeout, bool viaReceiver);
+    // Under the exchange lock: reads until a reply answers the request (at most two reads).
+    int ReadReply(HidDevice& endpoint, const Frame& request, std::uint8_t* reply,
+                  std::size_t replyLength, std::size_t& bytesRead,
+                  std::chrono::milliseconds timeout, bool viaReceiver);
     // Exchanges one frame under the operation's lock and checks the reply status.
     // A reply shorter than `needed` bytes (header, status and the data asked for) is a short reply.
     int Transact(const Frame& frame, LockKind lock, Frame& reply, bool fast = false,
@@ -192,6 +196,7 @@ class DeviceChannel {
     std::recursive_mutex lightLock_;
     std::atomic<bool> viaReceiver_{false};
     std::atomic<std::uint8_t> chunkSize_{kReceiverChunk};
+    HeaderEcho headerEcho_;
 };
 
 }  // namespace korvan::devicelink

@@ -194,6 +194,27 @@ TEST_F(PowerCardTest, ShowsLevelChargeStateAndRoute) {
     EXPECT_EQ(Part(card, "device_power_status")->GetBkImage(), "file='power/power.png'");
 }
 
+// A percentage above 100 is no battery level: it shows as unknown, never as the number.
+TEST_F(PowerCardTest, APercentageAboveAHundredShowsAsUnknown) {
+    CMpDevicePowerUI* card = Card(tabs[catalog::Product::Keyboard]->PowerPosition());
+    ASSERT_NE(card, nullptr);
+    card->SetKindCode(1);
+    auto* gauge = static_cast<skin::CProgressUI*>(Part(card, "device_Power_progress"));
+    struct Case {
+        std::uint8_t raw;
+        std::string text;
+        bool gauge;
+    };
+    for (const Case& c : {Case{100, "100%", true}, Case{0, "0%", true}, Case{101, "--%", false},
+                          Case{255, "--%", false}}) {
+        SCOPED_TRACE(static_cast<int>(c.raw));
+        const std::uint8_t status[6] = {c.raw, 2, 0, 0, 0, 0};
+        card->SetPowerStatus(status);
+        EXPECT_EQ(Part(card, "device_power_value")->GetText(), c.text);
+        EXPECT_EQ(gauge->IsVisibleFlag(), c.gauge);
+    }
+}
+
 TEST_F(PowerCardTest, APadCardShowsThePhoneOnIt) {
     CMpDevicePowerUI* card = Card(tabs[catalog::Product::Mouse]->PowerPosition());
     card->SetKindCode(3);

@@ -248,16 +248,61 @@ TEST_F(ChannelTest, ALateReplyIsNeverTakenForTheNextRequest) {
     }
 }
 
-TEST_F(ChannelTest, AReplyCountsOnlyWhenItEchoesLengthAndOffset) {
+// Firmware that echoes only the command code is served in full, over both routes; firmware that
+// echoes the whole header is held to it once it has shown it. Either way the answer to a request
+// the channel gave up on is never taken for the next one.
+TEST_F(ChannelTest, BothKindsOfFirmwareAreServedAndNeitherTakesALateReply) {
+    const Bytes data = Pattern(100);
+    for (const bool commandOnly : {true, false}) {
+        for (const bool receiver : {false, true}) {
+            SCOPED_TRACE(std::string(commandOnly ? "command echo" : "header echo") +
+                         (receiver ? ", receiver" : ", cable"));
+            firmware_.EchoCommandOnly(commandOnly);
+            channel_.SetOpen(true);  // a new connection: nothing known of the firmware
+            receiver ? UseReceiver() : UseCable();
+            VirtualHidDevice& route = receiver ? *dongle_ : *cable_;
+            Bytes& config = firmware_.Memory(Command::WriteConfigBlock);
+            std::fill(config.begin(), config.end(), 0);
+
+            EXPECT_EQ(channel_.BeginSession(), kResultSuccess);
+            std::array<std::uint8_t, kDeviceInfoSize> info{};
+            EXPECT_EQ(channel_.ReadDeviceInfo(info), kResultSuccess);
+            EXPECT_EQ(channel_.WriteConfigBlock(data, 40), kResultSuccess);
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), config.begin() + 40));
+            Bytes block(100, 0);
+            EXPECT_EQ(channel_.ReadConfigBlock(block, 40), kResultSuccess);
+            EXPECT_EQ(block, data);
+
+            // A request goes unanswered; its reply turns up after the channel gave up on it.
+            firmware_.FaultAt(firmware_.Frames(), {.silent = true});
+            Bytes four(4, 0);
+            EXPECT_EQ(channel_.ReadConfigBlock(four, 40), kResultNoReply);
+            Bytes late = ReplyTo(0x05, 4, 40, 0x99);
+            if (commandOnly) std::fill_n(late.begin() + 4, 3, 0);
+            route.PushInput(late);
+            EXPECT_EQ(channel_.ReadConfigBlock(four, 40), kResultSuccess);
+            EXPECT_EQ(four, Bytes(data.begin(), data.begin() + 4));
+            EXPECT_EQ(channel_.EndSession(), kResultSuccess);
+        }
+    }
+}
+
+TEST_F(ChannelTest, ALateReplyAfterTheRequestIsReadPastOnceTheFirmwareEchoesTheHeader) {
     const Bytes data = Pattern(4);
     std::copy(data.begin(), data.end(), firmware_.Memory(Command::ReadConfigBlock).begin() + 40);
-    // A reply of the same command for another block comes in ahead of the real one.
-    firmware_.FaultAt(0, {.extraBefore = {ReplyTo(0x05, 1, 0, 0x99)}});
     Bytes block(4, 0);
+    // The first read shows that this firmware echoes length and offset.
+    ASSERT_EQ(channel_.ReadConfigBlock(block, 40), kResultSuccess);
+    // A reply of the same command for another block comes in ahead of the real one.
+    firmware_.FaultAt(1, {.extraBefore = {ReplyTo(0x05, 1, 0, 0x99)}});
     EXPECT_EQ(channel_.ReadConfigBlock(block, 40), kResultSuccess);
     EXPECT_EQ(block, data);
-    firmware_.FaultAt(1, {.extraBefore = {ReplyTo(0x05, 1, 0, 0x99), ReplyTo(0x05, 4, 0, 0x98)}});
+    // Two of them: nothing trustworthy came back.
+    firmware_.FaultAt(2, {.extraBefore = {ReplyTo(0x05, 1, 0, 0x99), ReplyTo(0x05, 4, 0, 0x98)}});
     EXPECT_EQ(channel_.ReadConfigBlock(block, 40), kResultNoEcho);
+    // Firmware that left its echo twice is no longer held to it: the next read is served.
+    EXPECT_EQ(channel_.ReadConfigBlock(block, 40), kResultSuccess);
+    EXPECT_EQ(block, data);
 }
 
 TEST_F(ChannelTest, AnUnansweredFrameIsWaitedForOnce) {

@@ -3,6 +3,7 @@
 // four-collection interface the keyboard and mouse expose (keyboard, media keys, event codes,
 // 64-byte commands) and a single-collection headset, plus a responder that answers command
 // frames from per-command memory with faults on demand.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,7 +49,8 @@ inline const Bytes kHeadsetInterface = {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85
                                         0x00, 0x81, 0x02, 0x09, 0x00, 0x91, 0x02, 0xC0};
 
 // A firmware model: writes land in per-command memory, reads come back from it; every reply
-// echoes the request's header with status 0. Faults are scripted per frame.
+// echoes the request's header (or only its command code, bytes 4-6 left 0) with status 0.
+// Faults are scripted per frame.
 class FakeFirmware {
   public:
     struct Fault {
@@ -65,6 +67,8 @@ class FakeFirmware {
     // Memory of a command: reads of 0x05 and writes of 0x06 share the config area, and so on.
     Bytes& Memory(Command command) { return memory_[Area(static_cast<std::uint8_t>(command))]; }
     void SetLinkUp(bool up) { linkUp_ = up; }
+    // Firmware that echoes only the command code, as much as the protocol promises.
+    void EchoCommandOnly(bool only) { commandOnly_ = only; }
     // A fault for the frame with this 0-based index (counted over every frame received).
     void FaultAt(std::size_t frame, Fault fault) {
         std::lock_guard lock(mutex_);
@@ -133,6 +137,7 @@ class FakeFirmware {
             std::copy_n(memory.begin() + static_cast<std::ptrdiff_t>(offset),
                         std::min<std::size_t>(length, 56), reply.begin() + 8);
         reply[7] = fault.status;
+        if (commandOnly_) std::fill_n(reply.begin() + 4, 3, 0);
         if (fault.command) reply[3] = *fault.command;
         if (fault.cut) reply.resize(fault.cut);
         return reply;
@@ -143,6 +148,7 @@ class FakeFirmware {
     std::map<std::size_t, Fault> faults_;
     std::size_t frames_ = 0;
     bool linkUp_ = true;
+    std::atomic<bool> commandOnly_ = false;
 };
 
 }  // namespace korvan::devicelink::testing

@@ -165,6 +165,64 @@ TEST(KeyboardConfigBlockTest, ModeBytesBothWays) {
     EXPECT_EQ(audio.voiceLedModeSwitch, 0);
 }
 
+// A keyboard reporting bytes outside a field's range (an erased block reads 255 everywhere) must
+// not have them shown, stored in the profile or written back with the next block.
+TEST(KeyboardConfigBlockTest, ReadFieldsOutsideTheirRangeAreHeldToIt) {
+    std::vector<storage::LightMode> modes;
+    for (int i = 0; i < 35; ++i) modes.push_back({"m", true, i});
+    storage::LightRecord before;
+    before.selectItem = 3;
+    before.fx = 1;
+    before.zzccLedMode = 2;
+    before.customGroup = 1;
+    before.voiceLedMode = 1;
+    using L = storage::LightRecord;
+    using S = SystemStages;
+    struct Case {
+        const char* field;
+        std::size_t at;
+        std::uint8_t raw;
+        int parsed;
+        std::uint8_t L::*light = nullptr;
+        std::uint16_t S::*system = nullptr;
+    } cases[] = {
+        {"mode", 1, 200, 3, &L::selectItem},
+        {"mode 34", 1, 34, 34, &L::selectItem},
+        {"brightness", 2, 255, 4, &L::light},
+        {"brightness 3", 2, 3, 3, &L::light},
+        {"speed byte", 3, 255, 0, &L::speed},
+        {"direction", 4, 255, 1, &L::fx},
+        {"direction 0", 4, 0, 0, &L::fx},
+        {"multicolour", 5, 255, 1, &L::multiColor},
+        {"red", 6, 255, 255, &L::red},
+        {"area mode", 18, 255, 2, &L::zzccLedMode},
+        {"area mode 3", 18, 3, 3, &L::zzccLedMode},
+        {"custom group", 25, 255, 1, &L::customGroup},
+        {"custom group 2", 25, 2, 2, &L::customGroup},
+        {"audio switch", 36, 255, 1, &L::voiceLedModeSwitch},
+        {"audio style", 37, 255, 1, &L::voiceLedMode},
+        {"audio style 2", 37, 2, 2, &L::voiceLedMode},
+        {"sensitivity", 38, 255, 100, &L::voiceSensitivity},
+        {"sensitivity 35", 38, 35, 35, &L::voiceSensitivity},
+        {"W flag", 19, 255, 1, nullptr, &S::wFlag},
+        {"6-key flag", 20, 255, 1, nullptr, &S::key6Flag},
+        {"Win lock", 21, 7, 1, nullptr, &S::winFlag},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ConfigBlock b{};
+        b[c.at] = c.raw;
+        const ParsedBlock parsed = ParseConfigBlock(b, modes, before, {});
+        EXPECT_EQ(c.light ? parsed.light.*c.light : parsed.system.*c.system, c.parsed);
+    }
+    // What the object held out of range itself gives way to 0.
+    storage::LightRecord broken = before;
+    broken.customGroup = 200;
+    ConfigBlock b{};
+    b[25] = 255;
+    EXPECT_EQ(ParseConfigBlock(b, modes, broken, {}).light.customGroup, 0);
+}
+
 TEST(KeyMapBuilderTest, HundredAndFourKeysGiveMapsOfTheirIdentityCodes) {
     const Board board(104);
     const KeyMaps maps = BuildKeyMaps(board.identity, 104, board.Positions(), DefaultKeys(), 0);

@@ -146,8 +146,42 @@ TEST(MouseConfigBlock, ReadBackDecodesTheLightAndKeepsTheDirection) {
     EXPECT_EQ(read.light.voiceSensitivity, 20);
     EXPECT_EQ(read.light.multiColor, 1);
     EXPECT_EQ(read.light.blue, 0x33);
-    raw[1] = 0x99;  // no such mode: the raw value stays
-    EXPECT_EQ(ParseConfigBlock(raw, 0, Modes(), base).light.selectItem, 0x99);
+    raw[1] = 0x99;  // no such mode: the copy keeps the code, the light its mode
+    EXPECT_EQ(ParseConfigBlock(raw, 0, Modes(), base).bytes[1], 0x99);
+    EXPECT_EQ(ParseConfigBlock(raw, 0, Modes(), base).light.selectItem, base.selectItem);
+}
+
+// A field the mouse reports outside its range is never shown, kept in the profile or written
+// back as a number it is not (the speed used to wrap: 4 - 255 is speed 5).
+TEST(MouseConfigBlock, ReadFieldsOutsideTheirRangeAreHeldToIt) {
+    storage::LightRecord base;
+    base.selectItem = 7;
+    struct Case {
+        const char* field;
+        std::size_t at;
+        std::uint8_t raw;
+        int parsed;
+        int ReadBlock::*number = nullptr;
+        std::uint8_t storage::LightRecord::*light = nullptr;
+    } cases[] = {
+        {"mode code of mode 11", 1, 0x2B, 11, nullptr, &storage::LightRecord::selectItem},
+        {"mode code the list lacks", 1, 0xFF, 7, nullptr, &storage::LightRecord::selectItem},
+        {"brightness", 2, 255, 4, nullptr, &storage::LightRecord::light},
+        {"brightness 2", 2, 2, 2, nullptr, &storage::LightRecord::light},
+        {"speed byte", 3, 255, 0, nullptr, &storage::LightRecord::speed},
+        {"speed byte 5", 3, 5, 0, nullptr, &storage::LightRecord::speed},
+        {"speed byte 1", 3, 1, 3, nullptr, &storage::LightRecord::speed},
+        {"colour cycling", 5, 255, 1, nullptr, &storage::LightRecord::multiColor},
+        {"active stage", 12, 255, -1, &ReadBlock::activeStage},
+        {"active stage 4", 12, 4, 4, &ReadBlock::activeStage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ConfigBlock raw{};
+        raw[c.at] = c.raw;
+        const ReadBlock read = ParseConfigBlock(raw, 0, Modes(), base);
+        EXPECT_EQ(c.number ? read.*c.number : read.light.*c.light, c.parsed);
+    }
 }
 
 // Physical order as a mouse may have it: back and forward swapped, one unknown button.

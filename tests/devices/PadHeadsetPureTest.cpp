@@ -21,7 +21,9 @@ TEST(PadConfigBlockTest, ReadKeepsTwentyOneBytesWithIndexAndSpeedAndWriteSendsTh
     for (std::size_t i = 0; i < read.size(); ++i) read[i] = static_cast<std::uint8_t>(100 + i);
     read[0] = 9;  // the block's own first byte: replaced by the profile number
     read[1] = 0x23;
+    read[2] = 3;
     read[3] = 1;
+    read[5] = 1;
     const PadConfigBlock kept = pad::DecodeReadBlock(read, 2, Modes());
     PadConfigBlock expected{};
     std::copy_n(read.begin(), expected.size(), expected.begin());
@@ -38,11 +40,39 @@ TEST(PadConfigBlockTest, ReadKeepsTwentyOneBytesWithIndexAndSpeedAndWriteSendsTh
     // Two writes in a row send the same block.
     EXPECT_EQ(pad::EncodeWriteBlock(kept, Modes()), pad::EncodeWriteBlock(kept, Modes()));
 
-    // A device code the list does not know stays as it is.
-    read[1] = 0x7F;
-    EXPECT_EQ(pad::DecodeReadBlock(read, 0, Modes())[1], 0x7F);
+    // A device code the list does not know stands for itself.
+    read[1] = 0x05;
+    EXPECT_EQ(pad::DecodeReadBlock(read, 0, Modes())[1], 0x05);
     EXPECT_EQ(pad::PadBlockOffset(0), 0);
     EXPECT_EQ(pad::PadBlockOffset(3), 3 * pad::kPadBlockStride);
+}
+
+// What the pad (and the headset) report outside a field's range is never kept: it would show on
+// the page and go back with the next write.
+TEST(PadConfigBlockTest, ReadFieldsOutsideTheirRangeAreHeldToIt) {
+    struct Case {
+        const char* field;
+        std::size_t at;
+        std::uint8_t raw, kept;
+    } cases[] = {
+        {"mode code the list lacks", 1, 0x7F, 0},
+        {"mode code of a mode past 8", 1, 0x29, 0},
+        {"mode code of mode 8", 1, 0x28, 8},
+        {"brightness", 2, 255, 4},
+        {"brightness 4", 2, 4, 4},
+        {"speed byte", 3, 255, 0},  // held to 4, which is speed 0
+        {"speed byte 0", 3, 0, 4},
+        {"colour cycling", 5, 255, 1},
+        {"colour cycling off", 5, 0, 0},
+        {"direction, as read", 4, 255, 255},
+        {"passed through", 12, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::array<std::uint8_t, pad::kPadReadSize> read{};
+        read[c.at] = c.raw;
+        EXPECT_EQ(pad::DecodeReadBlock(read, 0, Modes())[c.at], c.kept);
+    }
 }
 
 TEST(PadConfigBlockTest, ProfileLightGoesIntoItsBytesAndHighModesGoOutAsTheFirst) {

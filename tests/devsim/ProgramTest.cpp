@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BridgeClient;
+using testing::Bytes;
 using testing::MakeFrame;
 
 const fs::path kProgram = fs::path(KORVAN_BINARY_DIR) / "bin" / "korvan-devsim";
@@ -102,6 +103,33 @@ TEST(Program, ServesControlsAndCleansUpOnSigterm) {
     EXPECT_EQ(server.Wait(), 0);
     EXPECT_TRUE(receiver.WaitClosed());
     EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
+}
+
+// --echo command: replies repeat the command code only, with the data and status in place and a
+// checksum over what is sent.
+TEST(Program, EchoCommandLeavesLengthAndOffsetOutOfTheReplies) {
+    char pattern[] = "/tmp/dprgXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    {
+        Child refused({kProgram, "serve", "--dir", dir, "--echo", "length"});
+        EXPECT_EQ(refused.Wait(), 2);
+    }
+    Child server({kProgram, "serve", "--dir", dir, "--latency-ms", "0", "--devices", "keyboard",
+                  "--echo", "command"});
+    ASSERT_NE(server.ReadUntil("serving").find("serving " + dir.string()), std::string::npos);
+    BridgeClient cable(dir / "hid#vid_320f&pid_5055&mi_01&col04");
+    const auto reply = cable.Exchange(MakeFrame(0x03, 5, 2));
+    ASSERT_TRUE(reply && reply->size() == 64);
+    EXPECT_EQ(reply->at(3), 0x03);
+    EXPECT_EQ(Bytes(reply->begin() + 4, reply->begin() + 8), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(reply->at(8), 104);  // key count, byte 5 of the device information
+    unsigned sum = 0;
+    for (std::size_t i = 3; i < 64; ++i) sum += reply->at(i);
+    EXPECT_EQ(reply->at(1) | reply->at(2) << 8, sum & 0xFFFF);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
     fs::remove_all(dir);
 }
 

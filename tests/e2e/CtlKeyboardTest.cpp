@@ -205,6 +205,24 @@ TEST_F(CtlKeyboardTest, SettingsReachTheSettingsBlockAndTheProfile) {
     EXPECT_EQ(Ctl({"win-lock"}).out, "win-lock: on\n");
 }
 
+// Firmware whose replies echo only the command code, as much as the protocol promises: the
+// program reads the keyboard and its changes reach the keyboard all the same.
+class CtlKeyboardCommandEchoTest : public CtlKeyboardTest {
+  protected:
+    CtlKeyboardCommandEchoTest() { echo = devsim::EchoStyle::Command; }
+};
+
+TEST_F(CtlKeyboardCommandEchoTest, ALightAndAKeyReachTheKeyboard) {
+    Start({DeviceKind::Keyboard});
+    CtlJson({"light", "set", "--mode", "wave", "--brightness", "2", "--colour", "#12AB34"});
+    EXPECT_EQ(BlockByte(2), 2);
+    EXPECT_EQ(BlockByte(6), 0x12);
+    EXPECT_EQ(BlockByte(8), 0x34);
+    CtlJson({"key", "set", "F1", "media", "volume-up"});
+    EXPECT_EQ(CodeOnKeyboard(MemoryArea::KeyMap, "F1"), (Bytes{0x30, 0xE9, 0x00}));
+    EXPECT_EQ(CtlJson({"key", "get", "F1"})["result"]["value"].asString(), "volume-up");
+}
+
 TEST_F(CtlKeyboardTest, AMacroAssignedGoesToTheMacroMemoryAndTheKeyMap) {
     WriteMacros({{"Combo", 2}, {"Burst", 3}});
     Start({DeviceKind::Keyboard});

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -147,6 +148,31 @@ TEST_F(CtlProfileTest, ResetPutsTheDefaultsIntoTheFileAndTheKeyboard) {
     EXPECT_EQ(game["profilename"], "Game");
     EXPECT_EQ(game["Device"][0]["LightInfo"], defaultLight);
     EXPECT_EQ(Memory(DeviceKind::Keyboard), defaults);
+}
+
+// The reset profile's custom group is written to the keyboard in whatever mode the reset leaves,
+// each colour scaled by its alpha: keys painted before show the profile's white afterwards.
+TEST_F(CtlProfileTest, ResetWritesTheScaledCustomGroupToTheKeyboard) {
+    Start({DeviceKind::Keyboard});
+    CtlJson({"light", "set", "--mode", "19", "--custom-group", "0"});
+    CtlJson({"light", "paint", "esc", "a", "--colour", "0a141e"});
+    const auto group0 = [&] {
+        const auto colours = sim.DumpMemory(DeviceKind::Keyboard, MemoryArea::KeyColors);
+        return colours ? std::vector<std::uint8_t>(colours->begin(), colours->begin() + 512)
+                       : std::vector<std::uint8_t>{};
+    };
+    const std::vector<std::uint8_t> painted = group0();
+    const std::vector<std::uint8_t> paint = {0x0a, 0x14, 0x1e};
+    ASSERT_EQ(painted.size(), 512u);
+    ASSERT_NE(std::search(painted.begin(), painted.end(), paint.begin(), paint.end()),
+              painted.end());
+
+    CtlJson({"profile", "reset"});
+    // The default group 0 is white at full alpha: (255 x 255) >> 8 on every LED of the 104 keys
+    // (LED n is position n on this keyboard), nothing beyond them.
+    std::vector<std::uint8_t> expected(512, 0);
+    std::fill_n(expected.begin(), 104 * 3, 254);
+    EXPECT_EQ(group0(), expected);
 }
 
 TEST_F(CtlProfileTest, NewCopyRenameAndDeleteChangeTheListAndTheFiles) {

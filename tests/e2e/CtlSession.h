@@ -105,7 +105,8 @@ class CtlTest : public ::testing::Test {
     void SetUp() override {
         const std::filesystem::path bridge = home.Root() / "run" / "devsim";
         std::string error;
-        ASSERT_TRUE(sim.Start({bridge, std::chrono::milliseconds(1), false}, &error)) << error;
+        ASSERT_TRUE(sim.Start({bridge, std::chrono::milliseconds(1), false, echo}, &error))
+            << error;
         home.Set("KORVAN_DEVSIM", "1");
         home.Set("KORVAN_DEVSIM_DIR", bridge.string());
     }
@@ -158,6 +159,8 @@ class CtlTest : public ::testing::Test {
         return {};
     }
 
+    // What the simulated devices' replies repeat of a request; a fixture may set it before SetUp.
+    devsim::EchoStyle echo = devsim::EchoStyle::Header;
     TestHome home;
     devsim::Simulator sim;
     std::optional<ProgramProcess> program;

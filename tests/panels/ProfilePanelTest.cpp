@@ -353,5 +353,22 @@ TEST_F(ProfilePanelTest, AResetPutsTheDefaultsIntoTheProfileAndTheKeyboard) {
     EXPECT_EQ(Config()[21], defaults["SystemStages"]["WinFlag"].asInt());
 }
 
+// Keys painted on the keyboard before a reset show the reset profile's colours afterwards: its
+// custom group, written whatever the mode, each colour scaled by its alpha.
+TEST_F(ProfilePanelTest, AResetWritesTheScaledCustomGroupToTheKeyboard) {
+    const Bytes painted(512, 0x1E);
+    ASSERT_TRUE(sim.PokeMemory(DeviceKind::Keyboard, MemoryArea::KeyColors, 0, painted));
+    prompts.confirm = true;
+    Click("device_reset_btn");
+    // The default group 0 is white at full alpha: (255 x 255) >> 8 on the LEDs of the 104 keys
+    // (LED n at position n); the write covers their 312 bytes and no more.
+    Bytes expected = painted;
+    std::fill_n(expected.begin(), 104 * 3, 254);
+    const Bytes colours =
+        sim.DumpMemory(DeviceKind::Keyboard, MemoryArea::KeyColors).value_or(Bytes{});
+    ASSERT_GE(colours.size(), 512u);
+    EXPECT_EQ(Bytes(colours.begin(), colours.begin() + 512), expected);
+}
+
 }  // namespace
 }  // namespace korvan::panels

@@ -52,4 +52,15 @@ FrameBytes ReplyFrame::Finish() const {
     return out;
 }
 
+void KeepCommandEchoOnly(std::vector<std::uint8_t>& report) {
+    constexpr std::size_t kHeaderBegin = 4, kHeaderEnd = 7;
+    for (std::size_t i = kHeaderBegin; i < std::min(report.size(), kHeaderEnd); ++i) report[i] = 0;
+    if (report.size() == kFrameSize) {
+        const std::uint16_t sum =
+            FrameChecksum(std::span<const std::uint8_t, kFrameSize>(report.data(), kFrameSize));
+        report[1] = static_cast<std::uint8_t>(sum & 0xFF);
+        report[2] = static_cast<std::uint8_t>(sum >> 8);
+    }
+}
+
 }  // namespace korvan::devsim

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace korvan::devsim {
 
@@ -85,5 +86,13 @@ class ReplyFrame {
   private:
     FrameBytes bytes_{};
 };
+
+// How much of the request a reply repeats: the whole header (command, length and offset), or
+// only the command code in byte 3, which is all some firmware gives.
+enum class EchoStyle { Header, Command };
+
+// Clears bytes 4-6 of a reply made with the header echo, for firmware that echoes the command
+// only; a full report gets its checksum again.
+void KeepCommandEchoOnly(std::vector<std::uint8_t>& report);
 
 }  // namespace korvan::devsim

@@ -77,6 +77,7 @@ class Simulator::Impl {
         RemoveStaleSockets(folder_);
         origin_ = Clock::now();
         polls_ = PollSchedule(origin_, std::max(options.latency, std::chrono::milliseconds(0)));
+        echo_ = options.echo;
 
         thread_.Start([this](platform::Event& stop) { reactor_.Run(stop); });
         std::promise<void> started;
@@ -263,12 +264,13 @@ class Simulator::Impl {
         const RequestFrame request(report);
         Firmware& firmware = *devices_.at(device);
         const bool linked = !LinkDropped(device);
-        const auto reply =
-            AnswerWithFault(faults_.Take(device, route, request.Command()), request, [&] {
-                return route == Route::Receiver ? RelayThroughReceiver(firmware, linked, request)
-                                                : firmware.Execute(request);
-            });
-        if (reply) Schedule(device, route, index, *reply);
+        auto reply = AnswerWithFault(faults_.Take(device, route, request.Command()), request, [&] {
+            return route == Route::Receiver ? RelayThroughReceiver(firmware, linked, request)
+                                            : firmware.Execute(request);
+        });
+        if (!reply) return;
+        if (echo_ == EchoStyle::Command) KeepCommandEchoOnly(*reply);
+        Schedule(device, route, index, std::move(*reply));
     }
 
     // Input reports leave at the host's polls of their collection, in the order they were made.
@@ -324,6 +326,7 @@ class Simulator::Impl {
     platform::WorkerThread thread_;
     std::filesystem::path folder_;
     PollSchedule polls_;
+    EchoStyle echo_ = EchoStyle::Header;
     bool serving_ = false;  // sockets may be made: between Start and Stop
     Clock::time_point origin_ = Clock::now();
     std::map<DeviceKind, std::unique_ptr<Firmware>> devices_;

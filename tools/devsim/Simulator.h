@@ -25,7 +25,8 @@ struct SimulatorOptions {
     // The host's polling interval of every input collection (PollSchedule.h): the USB
     // full-speed 1 ms by default; 0 delivers at once.
     std::chrono::milliseconds latency{1};
-    bool controlSocket = true;  // serve "control" in the folder for `korvan-devsim ctl`
+    bool controlSocket = true;           // serve "control" in the folder for `korvan-devsim ctl`
+    EchoStyle echo = EchoStyle::Header;  // what every device's replies repeat of the request
 };
 
 class Simulator {

@@ -24,7 +24,7 @@ constexpr std::size_t kMaxReplyChunk = 64 * 1024;
 int Usage() {
     std::cerr << "usage:\n"
                  "  korvan-devsim serve [--dir D] [--latency-ms N] [--devices keyboard,mouse,...]\n"
-                 "                      [--routes cable,receiver]\n"
+                 "                      [--routes cable,receiver] [--echo header|command]\n"
                  "  korvan-devsim ctl [--dir D] <command...>   (korvan-devsim ctl help)\n";
     return 2;
 }
@@ -68,6 +68,16 @@ std::optional<ServeOptions> ParseServe(const std::vector<std::string>& args) {
                 const auto route = ParseRoute(name);
                 if (!route) return std::nullopt;
                 options.routes.push_back(*route);
+            }
+        } else if (args[i] == "--echo" && hasValue) {
+            // command: replies repeat only the command code, as some firmware does
+            const std::string& style = args[++i];
+            if (style == "header") {
+                options.simulator.echo = EchoStyle::Header;
+            } else if (style == "command") {
+                options.simulator.echo = EchoStyle::Command;
+            } else {
+                return std::nullopt;
             }
         } else {
             return std::nullopt;

@@ -1,7 +1,10 @@
 #include "app/control/DeviceState.h"
 
+#include <optional>
+
 #include "app/control/CommandCall.h"
 #include "devices/DeviceBase.h"
+#include "devices/PowerStatus.h"
 #include "panels/DeviceProfile.h"
 
 namespace korvan::app::control {
@@ -25,7 +28,9 @@ Json::Value Battery(const devices::CTarnisUSBDevice& device) {
     if (!device.HasBatteryView() || status.size() < 6) return Json::Value();
     static constexpr const char* kCharge[] = {"mains", "charging", "battery"};
     Json::Value battery(Json::objectValue);
-    battery["percent"] = status[0];
+    // null: the device reported a percentage it cannot mean
+    const std::optional<int> percent = devices::BatteryPercent(status);
+    battery["percent"] = percent ? Json::Value(*percent) : Json::Value();
     battery["charge"] = status[1] < std::size(kCharge) ? kCharge[status[1]] : "unknown";
     if (device.Product() == catalog::Product::MousePad) {
         static constexpr const char* kPhones[] = {"none", "iphone", "samsung", "other"};
@@ -72,7 +77,8 @@ std::string DeviceLine(const Json::Value& entry) {
     std::string line = entry["device"].asString() + "  " + entry["route"].asString() + "  " +
                        (entry["linked"].asBool() ? "linked" : "no link");
     if (const Json::Value& battery = entry["battery"]; battery.isObject()) {
-        line += "  battery " + std::to_string(battery["percent"].asInt()) + "% (" +
+        const Json::Value& percent = battery["percent"];
+        line += "  battery " + (percent.isInt() ? std::to_string(percent.asInt()) : "--") + "% (" +
                 battery["charge"].asString() + ")";
         if (battery.isMember("phone")) line += "  phone " + battery["phone"].asString();
     }

@@ -1,5 +1,7 @@
 #include "devices/keyboard/KeyboardConfigBlock.h"
 
+#include <algorithm>
+
 namespace korvan::devices::keyboard {
 namespace {
 
@@ -32,6 +34,16 @@ enum : std::size_t {
 
 std::uint8_t Byte(unsigned value) {
     return static_cast<std::uint8_t>(value);
+}
+
+// A read value of 0 .. count - 1, else the one held before (or 0).
+std::uint8_t InRangeOr(int value, int count, std::uint8_t before) {
+    if (value >= 0 && value < count) return Byte(static_cast<unsigned>(value));
+    return before < count ? before : 0;
+}
+
+std::uint8_t OnOff(std::uint8_t value) {
+    return value != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -107,22 +119,23 @@ ParsedBlock ParseConfigBlock(const ConfigBlock& block, const std::vector<storage
                              const storage::LightRecord& light, const SystemStages& system) {
     ParsedBlock out{light, system};
     storage::LightRecord& l = out.light;
-    l.selectItem = Byte(static_cast<unsigned>(ModeOfBlock(modes, block, light.selectItem)));
-    l.light = block[kBrightness];
+    l.selectItem =
+        InRangeOr(ModeOfBlock(modes, block, light.selectItem), kModeCount, light.selectItem);
+    l.light = std::min(block[kBrightness], kMaxBrightness);
     l.speed = Byte(kMaxLevel - std::min<unsigned>(block[kSpeed], kMaxLevel));
-    l.fx = block[kDirection];
-    l.multiColor = block[kMultiColour];
+    l.fx = InRangeOr(block[kDirection], 2, light.fx);
+    l.multiColor = OnOff(block[kMultiColour]);
     l.red = block[kRed];
     l.green = block[kGreen];
     l.blue = block[kBlue];
-    l.zzccLedMode = block[kAreaMode];
-    l.customGroup = block[kCustomGroup];
-    l.voiceLedModeSwitch = block[kAudioSwitch];
-    l.voiceLedMode = block[kAudioStyle];
-    l.voiceSensitivity = block[kAudioSensitivity];
-    out.system.wFlag = block[kWFlag];
-    out.system.key6Flag = block[kKey6Flag];
-    out.system.winFlag = block[kWinLock];
+    l.zzccLedMode = InRangeOr(block[kAreaMode], kAreaModeCount, light.zzccLedMode);
+    l.customGroup = InRangeOr(block[kCustomGroup], kCustomGroupCount, light.customGroup);
+    l.voiceLedModeSwitch = OnOff(block[kAudioSwitch]);
+    l.voiceLedMode = InRangeOr(block[kAudioStyle], kAudioStyleCount, light.voiceLedMode);
+    l.voiceSensitivity = std::min(block[kAudioSensitivity], kMaxSensitivity);
+    out.system.wFlag = OnOff(block[kWFlag]);
+    out.system.key6Flag = OnOff(block[kKey6Flag]);
+    out.system.winFlag = OnOff(block[kWinLock]);
     return out;
 }
 

@@ -43,6 +43,18 @@ ConfigBlock BuildConfigBlock(const ConfigBlock& lastRead, std::uint8_t slotByte,
                              const storage::LightRecord& light, std::uint8_t modeByte,
                              const SystemStages& system);
 
+// What a read block's fields may hold. A value outside is a fault of the device and is never
+// taken: brightness, speed and sensitivity are held to their scale, an on/off byte other than 0
+// is on, and a mode, direction, area mode, custom group or audio style outside its range keeps
+// the value the object had (0 when that is out of range too).
+inline constexpr int kModeCount = 35;
+inline constexpr std::uint8_t kMaxBrightness = 4;
+inline constexpr int kAreaModeCount = 4;
+// A group's colour table sits at group x 512, which the 16-bit offsets must reach.
+inline constexpr int kCustomGroupCount = 128;
+inline constexpr int kAudioStyleCount = 3;
+inline constexpr std::uint8_t kMaxSensitivity = 100;
+
 // The light settings a read block carries over `light` (the fields the block does not hold keep
 // their values) and the switches over `system`.
 struct ParsedBlock {

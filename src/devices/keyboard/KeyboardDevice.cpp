@@ -486,6 +486,8 @@ void CTarnisKeyboardDevice::ResetToDefaults() {
     keys_ = Profile().GetKeyList();
     system_ = keyboard::SystemStages::FromWords(Profile().GetKeyboardSystem());
     fnFlag_ = Profile().GetFnKeysetFlag();
+    // The base refreshed the page before the switches above were reset.
+    RefreshLightPanel();
     // The reset group goes to the keyboard whatever the mode, as the keyboard shows it.
     SetColourVector(Profile().GetCustomColors(lightInfo_.customGroup, keyboard::kKeyIndexCount));
     WriteCustomGroup(true);

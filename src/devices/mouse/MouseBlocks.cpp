@@ -13,6 +13,7 @@ constexpr std::uint8_t kMacroRepeated = 0x71;
 constexpr int kCoarseFrom = 48;
 constexpr int kCoarseStep = 200;
 
+constexpr std::uint8_t kMaxLevel = 4;  // brightness and speed
 constexpr std::size_t kStagesAt = 14;
 constexpr std::size_t kStageSize = 9;
 
@@ -137,14 +138,17 @@ ReadBlock ParseConfigBlock(const ConfigBlock& raw, std::uint8_t onboardProfile,
         out.bytes[1] = static_cast<std::uint8_t>(number);
     out.bytes[9] = 0;
     out.light = base;
-    out.light.selectItem = out.bytes[1];
-    out.light.light = raw[2];
-    out.light.speed = static_cast<std::uint8_t>(4 - raw[3]);
-    out.light.multiColor = raw[5];
+    if (out.bytes[1] <= kHighestMouseMode)
+        out.light.selectItem = out.bytes[1];
+    else if (base.selectItem > kHighestMouseMode)
+        out.light.selectItem = 0;
+    out.light.light = std::min(raw[2], kMaxLevel);
+    out.light.speed = static_cast<std::uint8_t>(kMaxLevel - std::min(raw[3], kMaxLevel));
+    out.light.multiColor = raw[5] != 0 ? 1 : 0;
     out.light.red = raw[6];
     out.light.green = raw[7];
     out.light.blue = raw[8];
-    out.activeStage = raw[12];
+    out.activeStage = raw[12] < kStageCount ? raw[12] : -1;
     return out;
 }
 

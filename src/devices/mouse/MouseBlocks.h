@@ -76,10 +76,13 @@ ConfigBlock BuildConfigBlock(const BlockInputs& in);
 // goes as entry 0.
 std::uint8_t ModeValueOf(const std::vector<storage::LightMode>& modes, int selectItem);
 
-// A settings block read back: the light fields decoded, the mode as its list position.
+// A settings block read back: the light fields decoded, the mode as its list position. Fields
+// outside their range are not taken: brightness and speed are held to 0-4, colour cycling is on
+// for any byte but 0, a mode beyond the mouse's own keeps the one of `base`, and an active stage
+// beyond 4 is not taken (-1).
 struct ReadBlock {
     ConfigBlock bytes{};
-    int activeStage = 0;
+    int activeStage = 0;         // -1: the mouse reported none of its stages
     storage::LightRecord light;  // Fx and the fields the block does not carry: from `base`
 };
 ReadBlock ParseConfigBlock(const ConfigBlock& raw, std::uint8_t onboardProfile,

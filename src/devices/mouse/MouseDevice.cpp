@@ -170,7 +170,7 @@ int CTarnisMouseDevice::ReadSettings() {
         block_ = read.bytes;
     }
     lightInfo_ = read.light;
-    SetActiveStage(read.activeStage);
+    if (read.activeStage >= 0) SetActiveStage(read.activeStage);
     reportedSlot_ = profile;  // what was read is no news
     Profile().SetLightInfo(lightInfo_);
     SaveProfile();

@@ -5,10 +5,10 @@
 namespace korvan::devices::pad {
 
 namespace {
-constexpr std::uint8_t kMaxSpeed = 4;
+constexpr std::uint8_t kMaxLevel = 4;  // brightness and speed
 
 std::uint8_t FlipSpeed(std::uint8_t value) {
-    return static_cast<std::uint8_t>(kMaxSpeed - value);
+    return static_cast<std::uint8_t>(kMaxLevel - value);
 }
 }  // namespace
 
@@ -17,9 +17,12 @@ PadConfigBlock DecodeReadBlock(const std::array<std::uint8_t, kPadReadSize>& rea
     PadConfigBlock kept{};
     std::copy_n(read.begin(), kPadBlockSize, kept.begin());
     kept[0] = profile;
-    if (const int index = storage::ModeNumberOf(modes, kept[1]); index >= 0)
-        kept[1] = static_cast<std::uint8_t>(index);
-    kept[3] = FlipSpeed(kept[3]);
+    int index = storage::ModeNumberOf(modes, kept[1]);
+    if (index < 0) index = kept[1];  // a code the list lacks stands for itself
+    kept[1] = static_cast<std::uint8_t>(index < kFirstUnsentMode ? index : 0);
+    kept[2] = std::min(kept[2], kMaxLevel);
+    kept[3] = FlipSpeed(std::min(kept[3], kMaxLevel));
+    kept[5] = kept[5] != 0 ? 1 : 0;
     return kept;
 }
 

@@ -24,7 +24,10 @@ constexpr std::uint16_t PadBlockOffset(int profile) {
 }
 
 // The kept copy from a read: byte 0 the on-board profile, byte 1 the mode index of the device
-// code (kept when the list has no such code), byte 3 the speed.
+// code (the code itself when the list has none such), byte 3 the speed. Fields outside their
+// range are not taken: a mode index from kFirstUnsentMode on is mode 0 (what a write sends);
+// brightness and speed are held to 0-4; colour cycling is on for any byte but 0. The bytes the
+// program does not own stay as read.
 PadConfigBlock DecodeReadBlock(const std::array<std::uint8_t, kPadReadSize>& read,
                                std::uint8_t profile, const std::vector<storage::LightMode>& modes);
 // The light settings of a profile into bytes 1-3 and 5-8 of the kept copy.
