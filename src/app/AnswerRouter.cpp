@@ -24,6 +24,11 @@ void AnswerRouter::TellText(std::string text) {
     script_->told.push_back(std::move(text));
 }
 
+void AnswerRouter::Report(std::string_view textKey) {
+    // A command's own answer says that it was done.
+    if (!script_) prompts_.Report(textKey);
+}
+
 void AnswerRouter::Notice(MsgText text) {
     if (!script_) return notices_.Notice(std::move(text));
     script_->told.push_back(text.isKey ? TranslatedText(text.value) : std::move(text.value));

@@ -52,6 +52,7 @@ class AnswerRouter final : public panels::IUserPrompts,
     bool Confirm(std::string_view textKey) override;
     void Tell(std::string_view textKey) override;
     void TellText(std::string text) override;
+    void Report(std::string_view textKey) override;
     void Notice(MsgText text) override;
     std::optional<std::filesystem::path> ChooseOpen(std::string_view title,
                                                     std::string_view filter) override;

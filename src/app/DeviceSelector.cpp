@@ -104,6 +104,7 @@ void DeviceSelector::AfterVisibilityChange() {
         powerViews_->SetVisible(false);  // no device, no battery to speak of
     }
     if (hooks_.onSeveralVisible) hooks_.onSeveralVisible(visible > 1);
+    if (hooks_.onVisibleCount) hooks_.onVisibleCount(visible);
     const auto marked = std::count_if(tabs_.begin(), tabs_.end(),
                                       [](auto* t) { return t->IsShown() && t->IsSyncMarked(); });
     if (marked <= 1)

@@ -22,6 +22,8 @@ struct SelectorHooks {
     // Before a selected tab is hidden because its device went away: close popups, stop a
     // macro recording.
     std::function<void()> beforeLosingSelection;
+    // After a tab was shown or hidden, with the number of visible tabs.
+    std::function<void(int visible)> onVisibleCount;
 };
 
 class DeviceSelector {

@@ -1,5 +1,6 @@
 #include "app/MacroPageRoutes.h"
 
+#include "app/ProfileActions.h"
 #include "devices/DeviceBase.h"
 #include "devices/keyboard/KeyboardDevice.h"
 #include "platform/DebugLog.h"
@@ -62,7 +63,8 @@ void MacroPageRoutes::Handle(devices::CTarnisUSBDevice* device, skin::TNotifyUI&
         if (result.empty()) ShowMessage("message_text_5");
     } else if (name == "macro_btn_import") {
         if (!context_.files) return;
-        const auto path = context_.files->ChooseOpen("macro_import_text", panels::kMacroFileFilter);
+        const auto path = context_.files->ChooseOpen(DialogTitle("macro_import_title"),
+                                                     panels::kMacroFileFilter);
         if (!path) return;
         const storage::Stored<std::string> imported = page->ImportMacro(*path);
         if (!imported.result) {
@@ -79,7 +81,8 @@ void MacroPageRoutes::Handle(devices::CTarnisUSBDevice* device, skin::TNotifyUI&
             page->Library().Entries()[static_cast<std::size_t>(page->GetSelectedMacro())].name +
             ".mac";
         const auto path =
-            context_.files->ChooseSave("macro_export_text", panels::kMacroFileFilter, suggested);
+            context_.files->ChooseSave(DialogTitle("macro_export_title"),
+                                       panels::kMacroFileFilter, suggested);
         if (path && !page->ExportMacro(*path)) ShowMessage("macro_export_failed_text");
     } else {
         page->OnControl(name);

@@ -38,7 +38,8 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
         devices_ = std::make_unique<DeviceHost>(
             m_pm, *this, services_.devices,
             SelectorHooks{.onSeveralVisible = [this](bool several) { OnSeveralVisible(several); },
-                          .beforeLosingSelection = [this] { ClosePopups(); }});
+                          .beforeLosingSelection = [this] { ClosePopups(); },
+                          .onVisibleCount = [this](int visible) { OnVisibleCount(visible); }});
         devices_->SetLoadedHook([this](devices::CTarnisUSBDevice&) { UpdateSyncButton(); });
     }
     const std::shared_ptr<const platform::IFolders>& folders = services_.devices.folders;
@@ -150,10 +151,18 @@ void CMainWnd::OnCloseButton() {
 void CMainWnd::OnNoDeviceOk() {
     // Without a tray a hidden window could not be found again: dismiss just the notice.
     if (TrayAvailable()) {
-        ShowWindow(false);
+        HideToTray();
+        hiddenUntilDevice_ = true;
     } else if (skin::CControlUI* notice = FindControl("No_device_Link")) {
         notice->SetVisible(false);
     }
+}
+
+void CMainWnd::OnVisibleCount(int visible) {
+    // The window hidden by the notice's button comes back with the first device.
+    if (visible == 0 || !hiddenUntilDevice_) return;
+    hiddenUntilDevice_ = false;
+    if (!IsVisible()) BringForward();
 }
 
 void CMainWnd::HideToTray() {
@@ -327,6 +336,7 @@ skin::CMenuWnd* CMainWnd::TrayMenu() const {
 
 void CMainWnd::BringForward() {
     platform::DebugOutput("app: brought forward");
+    hiddenUntilDevice_ = false;
     UpdateNoDeviceNotice();
     SetInputDevicesHidden(false);
     SendMessage(skin::msg::kSysCommand, skin::msg::kScRestore);

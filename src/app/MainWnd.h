@@ -164,6 +164,7 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     void OnWindowInit();
     void OnCloseButton();
     void OnNoDeviceOk();
+    void OnVisibleCount(int visible);
     void OnFunctionTab(skin::TNotifyUI& msg, int function);
     // "deng_same_mode" on the page of `source`.
     void OnSyncLighting(devices::CTarnisUSBDevice* source);
@@ -236,6 +237,8 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     // The device whose profile combo started the profile timer.
     devices::CTarnisUSBDevice* profileTimerDevice_ = nullptr;
     bool lightControl_ = true;
+    // Hidden by the no-device notice's button: shown again when a device comes.
+    bool hiddenUntilDevice_ = false;
     bool windowActive_ = false;
     bool displayChanged_ = false;
     int dpi_ = 96;

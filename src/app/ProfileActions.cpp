@@ -11,6 +11,7 @@
 #include "storage/AtomicFile.h"
 #include "storage/JsonAccess.h"
 #include "storage/JsonFileHelper.h"
+#include "storage/ProfileKinds.h"
 
 namespace korvan::app {
 namespace {
@@ -52,16 +53,21 @@ void ProfileActions::OnClick(devices::CTarnisUSBDevice& device, std::string_view
             prompts.Tell("message_profile_limit_text");
         else if (!made)
             prompts.Tell("message_profile_write_failed_text");
+        else
+            prompts.Report("message_profile_added_text");
     } else if (control == "device_copy_btn") {
         if (!prompts.Confirm("message_text_26")) return;
-        if (!panel->CopyProfile()) prompts.Tell("message_profile_write_failed_text");
+        if (!panel->CopyProfile())
+            prompts.Tell("message_profile_write_failed_text");
+        else
+            prompts.Report("message_profile_added_text");
     } else if (control == "device_sub_btn") {
         if (!prompts.Confirm("message_text_29")) return;
         Delete(device, *panel);
     } else if (control == "device_reset_btn") {
         Reset(device, *panel);
     } else if (control == "device_import_btn") {
-        Import(*panel);
+        Import(device, *panel);
     } else if (control == "device_export_btn") {
         Export(*panel);
     } else if (control == "device_profile_edit_save_btn") {
@@ -79,23 +85,26 @@ void ProfileActions::Delete(devices::CTarnisUSBDevice& device, panels::CDevicePr
         context_.prompts->Tell("message_profile_write_failed_text");
         return;
     }
+    context_.prompts->Report("message_profile_deleted_text");
     // The device's profile file is gone: it takes the profile now selected.
     WriteBusy(device, panel, [this, &device] { TakeProfile(device); });
 }
 
 void ProfileActions::Rename(panels::CDeviceProfileUI& panel) {
-    const std::string name = panel.GetEditName();
-    if (name.empty()) return;
-    const auto renamed = panel.RenameProfile(name);
+    // An empty name is refused with the blank name's message, not ignored.
+    const auto renamed = panel.RenameProfile(panel.GetEditName());
     if (renamed.result.Status() == StoreStatus::WriteFailed)
         context_.prompts->Tell("message_profile_write_failed_text");
     else if (renamed.value == storage::RenameResult::Duplicate)
         context_.prompts->Tell("message_text_5");
     else if (renamed.value == storage::RenameResult::Blank)
         context_.prompts->Tell("message_text_25");
+    else
+        context_.prompts->Report("message_profile_renamed_text");
 }
 
-void ProfileActions::Import(panels::CDeviceProfileUI& panel) {
+void ProfileActions::Import(const devices::CTarnisUSBDevice& device,
+                            panels::CDeviceProfileUI& panel) {
     if (panel.GetSelectedId().empty() || !context_.dialogs) return;
     const auto path = context_.dialogs->ChooseOpen(DialogTitle("profile_import_title"), kFilter);
     if (!path || path->empty()) return;
@@ -113,12 +122,20 @@ void ProfileActions::Import(panels::CDeviceProfileUI& panel) {
         context_.prompts->Tell("message_profile_import_refused_text");
         return;
     }
+    // Another product's profile would run that product's settings here.
+    if (!storage::ProfileFitsProduct(document.value, device.Product())) {
+        platform::DebugOutput("app: profile import refused: made for another device");
+        context_.prompts->Tell("message_profile_other_device_text");
+        return;
+    }
     if (const storage::StoreResult imported = panel.ImportProfile(*path); !imported) {
         platform::DebugOutput("app: profile import failed: " + imported.Reason());
         context_.prompts->Tell(imported.Status() == StoreStatus::WriteFailed
                                    ? "message_profile_write_failed_text"
                                    : "message_profile_import_refused_text");
+        return;
     }
+    context_.prompts->Report("message_profile_imported_text");
 }
 
 void ProfileActions::Export(panels::CDeviceProfileUI& panel) {
@@ -133,7 +150,9 @@ void ProfileActions::Export(panels::CDeviceProfileUI& panel) {
     if (const storage::StoreResult exported = panel.ExportProfile(*path); !exported) {
         platform::DebugOutput("app: profile export failed: " + exported.Reason());
         context_.prompts->Tell("message_profile_export_failed_text");
+        return;
     }
+    context_.prompts->Report("message_profile_exported_text");
 }
 
 void ProfileActions::Reset(devices::CTarnisUSBDevice& device, panels::CDeviceProfileUI& panel) {

@@ -45,7 +45,7 @@ class ProfileActions {
 
   private:
     void Reset(devices::CTarnisUSBDevice& device, panels::CDeviceProfileUI& panel);
-    void Import(panels::CDeviceProfileUI& panel);
+    void Import(const devices::CTarnisUSBDevice& device, panels::CDeviceProfileUI& panel);
     void Export(panels::CDeviceProfileUI& panel);
     void Rename(panels::CDeviceProfileUI& panel);
     void Delete(devices::CTarnisUSBDevice& device, panels::CDeviceProfileUI& panel);

@@ -1,5 +1,7 @@
 #pragma once
-// The panels' questions and notices as message boxes over the main window.
+// The panels' questions and notices as message boxes over the main window; successes in its
+// footer.
+#include "app/StatusLine.h"
 #include "panels/UserPrompts.h"
 #include "skin/PaintManager.h"
 
@@ -7,13 +9,15 @@ namespace korvan::app {
 
 class MsgWndPrompts final : public panels::IUserPrompts {
   public:
-    explicit MsgWndPrompts(const skin::CPaintManagerUI& owner) : owner_(owner) {}
+    explicit MsgWndPrompts(const skin::CPaintManagerUI& owner) : owner_(owner), status_(owner) {}
     bool Confirm(std::string_view textKey) override;
     void Tell(std::string_view textKey) override;
     void TellText(std::string text) override;
+    void Report(std::string_view textKey) override { status_.Show(textKey); }
 
   private:
     const skin::CPaintManagerUI& owner_;
+    StatusLine status_;
 };
 
 // A language text used as a format with one integer: its first "%d" becomes the number. The

@@ -132,6 +132,7 @@ void CLightControlUI::ShowLayout(int mode) {
     Show("lightcustom_layout", l.customShown);
     Show("light_combo_AudiomodeSelectLayout", l.audioShown);
     Show("voice_sensitivity_layout", l.sensitivityShown);
+    Show("music_setting_layout", l.musicShown);
     if (skin::CControlUI* same = Find("deng_same_mode"); same && l.sameShown != Set::Keep)
         same->SetVisible(l.sameShown == Set::On && sameAvailable_);
     if (l.colourTab >= 0)

@@ -69,6 +69,7 @@ constexpr LightLayout kKeyboardReset = With(LightLayout{}, [](LightLayout& l) {
     l.labels = kRightLeft;
     l.audioShown = N;
     l.sensitivityShown = N;
+    l.musicShown = N;
     l.colourTab = 0;
 });
 
@@ -108,7 +109,9 @@ constexpr Row kKeyboard[] = {
                            l.audioShown = Y;
                            l.colourTab = 1;
                        })},
-    {Modes({30}), With(L(Y, N, N, N, Y, N, N), kNoColour)},
+    // The external colour comes from the audio capture program's music styles.
+    {Modes({30}), With(With(L(Y, N, N, N, Y, N, N), kNoColour),
+                       [](LightLayout& l) { l.musicShown = Y; })},
     {Modes({32}), With(L(Y, Y, Y, Y, Y, Y, K), [](LightLayout& l) { l.labels = kUpDown; })},
     {0, L(Y, N, N, N, N, N, N)},
 };
@@ -209,6 +212,7 @@ LightLayout LayoutFor(int kind, int mode) {
                               {&out.customShown, l.customShown},
                               {&out.audioShown, l.audioShown},
                               {&out.sensitivityShown, l.sensitivityShown},
+                              {&out.musicShown, l.musicShown},
                               {&out.sameShown, l.sameShown}})
         Merge(*into, from);
     if (l.colourTab >= 0) out.colourTab = l.colourTab;

@@ -27,13 +27,14 @@ struct DirectionLabels {
 
 // What one mode does to the panel's groups. Enables: effect, multicolour, colour, palette,
 // brightness, speed, direction and the outer colour layout; shows: speed, area-mode list,
-// custom groups, audio-mode list, audio sensitivity and the same-effect button (shown only where
-// available).
+// custom groups, audio-mode list, audio sensitivity, the music styles button and the same-effect
+// button (shown only where available).
 struct LightLayout {
     Set effect = Set::Keep, multi = Set::Keep, colour = Set::Keep, palette = Set::Keep,
         bright = Set::Keep, speed = Set::Keep, fx = Set::Keep, colourLayout = Set::Keep;
     Set speedShown = Set::Keep, areaShown = Set::Keep, customShown = Set::Keep,
-        audioShown = Set::Keep, sensitivityShown = Set::Keep, sameShown = Set::Keep;
+        audioShown = Set::Keep, sensitivityShown = Set::Keep, musicShown = Set::Keep,
+        sameShown = Set::Keep;
     int colourTab = -1;  // page of the colour tabs; -1 keeps it
     std::optional<DirectionLabels> labels;
 };

@@ -16,6 +16,8 @@ class IUserPrompts {
     virtual void Tell(std::string_view textKey) = 0;
     // A notice whose text is already complete (a formatted message, a reason in words).
     virtual void TellText(std::string text) = 0;
+    // A success said in passing, by language-file key: never a box the person must close.
+    virtual void Report(std::string_view textKey) { (void)textKey; }
 };
 
 }  // namespace korvan::panels

@@ -236,6 +236,25 @@ TEST_F(MainWndDevicesTest, PageRoutesReachThePagesWithTheSelectedDevice) {
     EXPECT_TRUE(pages.calls.empty());
 }
 
+TEST_F(MainWndDevicesTest, TheNoDeviceButtonHidesUntilADeviceComes) {
+    window->ShowWindow(true);
+    skin::CControlUI* button = window->FindControl("nodevice_ok_btn");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->UserClick());
+    loop.RunPending();
+    EXPECT_FALSE(window->IsVisible());
+    Connect(Product::Mouse);
+    loop.RunPending();
+    EXPECT_TRUE(window->IsVisible());
+    // Hidden by the person afterwards, it stays hidden when another device comes.
+    Fire("click", "closebtn");
+    loop.RunPending();
+    ASSERT_FALSE(window->IsVisible());
+    Connect(Product::Keyboard);
+    loop.RunPending();
+    EXPECT_FALSE(window->IsVisible());
+}
+
 TEST_F(MainWndDevicesTest, SelectorArrowsMoveBetweenVisibleTabsAndStopAtTheEnds) {
     auto& mouse = Connect(Product::Mouse);
     auto& keyboard = Connect(Product::Keyboard);

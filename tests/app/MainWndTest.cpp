@@ -77,7 +77,7 @@ TEST_F(MainWndTest, BuildsFromTheShippedSkinWithEveryNamedControl) {
               nullptr);
     EXPECT_TRUE(capture.Contains("InitWindow"));
     // The default language is loaded before the window shows: keys read as Chinese.
-    EXPECT_EQ(window->FindControl("nodevice_ok_btn")->GetText(), "确定");
+    EXPECT_EQ(window->FindControl("nodevice_ok_btn")->GetText(), "隐藏，连接后显示");
     // No device yet: the notice is up, and the application took lighting control.
     EXPECT_TRUE(window->FindControl("No_device_Link")->IsVisible());
     EXPECT_THAT(messenger.sent, ElementsAre(Sent{std::string(kLightControlChangedMessage), 1, 1}));

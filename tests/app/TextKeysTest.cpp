@@ -81,6 +81,8 @@ TEST(TextKeysTest, EveryShownKeyHasBothLanguages) {
     // ("..._text", "..._tip", "..._title") that name no control.
     const std::regex setter(R"re((?:SetTextKey|SetToolTip|MsgText)\("([^"]+)"\))re");
     const std::regex shaped(R"re("([A-Za-z][A-Za-z0-9]*(?:_[A-Za-z0-9]+)*_(?:text|tip|title))")re");
+    // A file dialog shows its title as given: a literal there would show a key, not a text.
+    const std::regex untranslatedTitle(R"re(Choose(?:Open|Save)\(\s*")re");
     for (const char* folder : {"src/app", "src/devices", "src/panels", "src/audiolight"}) {
         if (!fs::exists(kSource / folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(kSource / folder)) {
@@ -90,6 +92,8 @@ TEST(TextKeysTest, EveryShownKeyHasBothLanguages) {
             const std::string where = entry.path().lexically_relative(kSource).string();
             for (std::sregex_iterator it(code.begin(), code.end(), setter), end; it != end; ++it)
                 used.emplace((*it)[1].str(), where);
+            EXPECT_FALSE(std::regex_search(code, untranslatedTitle))
+                << where << " titles a file dialog with an untranslated key";
             for (std::sregex_iterator it(code.begin(), code.end(), shaped), end; it != end; ++it)
                 if (!controlNames.contains((*it)[1].str())) used.emplace((*it)[1].str(), where);
         }

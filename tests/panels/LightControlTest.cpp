@@ -95,6 +95,13 @@ TEST(LightLayoutsTest, EachKindArrangesTheGroupsOfEveryMode) {
             << "kind " << c.kind << " mode " << c.mode;
 }
 
+TEST(LightLayoutsTest, TheMusicStylesShowWithTheExternalColourModeOnly) {
+    EXPECT_EQ(LayoutFor(1, 30).musicShown, Set::On);
+    for (int mode : {0, 21, 29}) EXPECT_EQ(LayoutFor(1, mode).musicShown, Set::Off) << mode;
+    // Other kinds never show the button.
+    EXPECT_EQ(LayoutFor(2, 11).musicShown, Set::Keep);
+}
+
 const std::string kPanelPage =
     R"(<LightControlItem name="light_panel"><Include source="XML/CustomControlXML/LightControl.xml"/></LightControlItem>)";
 

@@ -1,6 +1,7 @@
 // The profile panel through the whole main window, with the keyboard found by the capture thread
 // among the virtual devices of korvan-devsim (in-process): a choice in the profile combo reaches
-// the keyboard's memory 400 ms later, and a damaged import is refused where the user sees it.
+// the keyboard's memory 400 ms later, a damaged import or another device's profile is refused
+// where the user sees it, and every action that succeeds says so.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -31,7 +32,9 @@ class AnsweringPrompts : public IUserPrompts {
     bool Confirm(std::string_view) override { return true; }
     void Tell(std::string_view key) override { told.emplace_back(key); }
     void TellText(std::string text) override { told.push_back(std::move(text)); }
+    void Report(std::string_view key) override { reported.emplace_back(key); }
     std::vector<std::string> told;
+    std::vector<std::string> reported;
 };
 
 class OneFileDialog : public platform::IFileDialog {
@@ -139,17 +142,66 @@ TEST_F(ProfileMainWndTest, AComboChoiceWritesThatProfileToTheKeyboard) {
     EXPECT_TRUE(prompts.told.empty());
 }
 
-TEST_F(ProfileMainWndTest, ADamagedImportIsRefusedWithAMessageAndChangesNothing) {
+TEST_F(ProfileMainWndTest, AnImportIsRefusedWithAMessageOrConfirmed) {
     const fs::path list = kb->DeviceFolder() / "ProfileList.ini";
-    const std::string before = ReadText(list);
-    dialog.file = root_ / "broken.json";
-    std::ofstream(dialog.file) << R"({"profilename": "x", "profileUUID": )";
+    const fs::path defaults = DataDir() / "DefaultData";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* told;      // the refusal, or none
+        const char* reported;  // the confirmation, or none
+    };
+    const Case cases[] = {
+        {"damaged", R"({"profilename": "x", "profileUUID": )", "message_profile_import_refused_text",
+         nullptr},
+        {"the mouse's", ReadText(defaults / "mouse.Json"), "message_profile_other_device_text",
+         nullptr},
+        {"the mouse pad's", ReadText(defaults / "MousePad.Json"),
+         "message_profile_other_device_text", nullptr},
+        {"a keyboard's", ReadText(defaults / "keyboard.Json"), nullptr,
+         "message_profile_imported_text"},
+    };
     ASSERT_TRUE(Page("profile_fun_spread_btn")->UserClick());
-    ASSERT_TRUE(Page("device_import_btn")->UserClick());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.told.clear();
+        prompts.reported.clear();
+        const std::string before = ReadText(list);
+        const std::size_t count = panel->Names().size();
+        dialog.file = root_ / "import.json";
+        std::ofstream(dialog.file, std::ios::trunc) << c.text;
+        ASSERT_TRUE(Page("device_import_btn")->UserClick());
+        loop.RunPending();
+        if (c.told) {
+            EXPECT_EQ(prompts.told, std::vector<std::string>{c.told});
+            EXPECT_EQ(ReadText(list), before);
+            EXPECT_EQ(panel->Names().size(), count);
+        } else {
+            EXPECT_TRUE(prompts.told.empty());
+            EXPECT_EQ(panel->Names().size(), count + 1);
+        }
+        EXPECT_EQ(prompts.reported,
+                  c.reported ? std::vector<std::string>{c.reported} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(ProfileMainWndTest, EveryProfileActionSaysHowItEnded) {
+    // An empty name is refused with the blank name's message, not ignored.
+    panel->SetEditName("");
+    ASSERT_TRUE(Page("device_profile_edit_save_btn")->UserClick());
+    EXPECT_EQ(prompts.told, std::vector<std::string>{"message_text_25"});
+    panel->SetEditName("Game");
+    ASSERT_TRUE(Page("device_profile_edit_save_btn")->UserClick());
+    ASSERT_TRUE(Page("profile_fun_spread_btn")->UserClick());
+    ASSERT_TRUE(Page("device_add_btn")->UserClick());
     loop.RunPending();
-    EXPECT_EQ(prompts.told, std::vector<std::string>{"message_profile_import_refused_text"});
-    EXPECT_EQ(ReadText(list), before);
-    EXPECT_EQ(panel->Names().size(), 1u);
+    dialog.file = root_ / "exported.json";
+    ASSERT_TRUE(Page("device_export_btn")->UserClick());
+    EXPECT_TRUE(fs::exists(dialog.file));
+    EXPECT_EQ(prompts.reported,
+              (std::vector<std::string>{"message_profile_renamed_text", "message_profile_added_text",
+                                        "message_profile_exported_text"}));
+    EXPECT_EQ(prompts.told.size(), 1u);
 }
 
 }  // namespace
