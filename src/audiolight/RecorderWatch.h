@@ -57,7 +57,7 @@ class RecorderWatch {
     IRecorderProcess& process_;
     std::function<void()> restarted_;
     WatchTiming timing_;
-    platform::WorkerThread thread_;
+    platform::WorkerThread thread_{"recorder watch"};
 };
 
 }  // namespace korvan::audiolight

@@ -321,7 +321,7 @@ class Simulator::Impl {
 
     Simulator& owner_;
     mutable Reactor reactor_;
-    platform::WorkerThread thread_;
+    platform::WorkerThread thread_{"devsim reactor"};
     std::filesystem::path folder_;
     PollSchedule polls_;
     bool serving_ = false;  // sockets may be made: between Start and Stop

@@ -53,7 +53,7 @@ class BusEndpoint {
     int fd_;
     std::filesystem::path path_;
     Handler handler_;
-    WorkerThread thread_;
+    WorkerThread thread_{"bus receiver"};
 };
 
 // Sends to one endpoint by name; false when nobody listens there.
