@@ -86,7 +86,9 @@ TEST(StartTest, ABusFolderThatIsNotThisUsersPrivateFolderIsRefusedWithAMessage) 
             ::open((bus / "KORVAN K7.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(lock, 0);
         ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-        if (c.owner != 0) ASSERT_EQ(::chown(bus.c_str(), c.owner, c.owner), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(::chown(bus.c_str(), c.owner, c.owner), 0);
+        }
 
         ProgramProcess program(kProgram, home);
         ASSERT_TRUE(program.Started());
