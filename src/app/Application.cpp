@@ -1,11 +1,14 @@
 #include "app/Application.h"
 
+#include <cstdio>
+
 #include "app/AppMessages.h"
 #include "app/ControlRegistration.h"
 #include "app/MessageRelay.h"
 #include "app/control/ControlServer.h"
 #include "app/control/DeviceState.h"
 #include "platform/DebugLog.h"
+#include "platform/ipc/PrivateFolder.h"
 #include "platform/ipc/SingleInstance.h"
 #include "skin/PaintManager.h"
 #include "skin/ResourceManager.h"
@@ -38,6 +41,17 @@ int Application::Run() {
     }
 
     platform::DebugOutputF("软件标示：%d", static_cast<int>(RegisterProductMessage()));
+
+    // Before any lock, endpoint or broadcast: a folder another user made must not fake a running
+    // instance or take what the program sends.
+    if (const platform::FolderCheck folder = platform::PreparePrivateFolder(env_.busFolder);
+        !folder) {
+        std::fprintf(stderr, "korvan-k7: %s\n", folder.problem.c_str());
+        DebugOutput("app: bus folder refused: " + folder.problem);
+        fonts.reset();
+        DebugOutput("app: fonts removed");
+        return kExitFolderRefused;
+    }
 
     auto instance = platform::SingleInstanceLock::Acquire(env_.busFolder, kProductName);
     if (!instance.lock && !instance.heldElsewhere)

@@ -43,12 +43,15 @@ struct AppEnvironment {
 
 class Application {
   public:
+    static constexpr int kExitFolderRefused = 1;
+
     explicit Application(AppEnvironment env);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Runs the whole program; the exit code is 0 on every way out.
+    // Runs the whole program; the exit code is 0 on every way out but one: a bus folder that is
+    // not this user's private folder is refused with a message on stderr and kExitFolderRefused.
     int Run();
     // Asks the running program to end as the tray menu's "exit" does. Any thread.
     void RequestExit();

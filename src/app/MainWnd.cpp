@@ -56,7 +56,14 @@ CMainWnd::CMainWnd(AppMessageIds ids, MainWndServices services)
                                             : std::vector<storage::LanguageEntry>{};
                        },
                    .readDeviceVersions = [this](UpdateTable& table) { ReadDeviceVersions(table); },
-                   .today = {}});
+                   .today = {},
+                   .audioCapture =
+                       [this] {
+                           if (!audio_) return AudioCaptureStatus::None;
+                           return audio_->Link().RecorderCannotStart()
+                                      ? AudioCaptureStatus::CannotStart
+                                      : AudioCaptureStatus::Ready;
+                       }});
     if (devices_) devices_->SetCloseSettingsWindow([this] { shell_->CloseSettingsWindow(); });
     lightHandlers_.SetColourDialog(
         services_.colourDialog ? services_.colourDialog

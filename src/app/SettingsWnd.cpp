@@ -71,6 +71,7 @@ void CSettingsWnd::InitWindow() {
     if (!params_.updateTimeFile.empty())
         lastUpdate_ = EnsureUpdateTime(params_.updateTimeFile, today);
     FillLanguages();
+    ShowAudioCapture();
     FillRows();
     SetPageStatus(params_.updaterPresent ? UpdatePageStatus::Checking
                                          : UpdatePageStatus::FromPackages);
@@ -126,6 +127,15 @@ void CSettingsWnd::FillRows() {
         item->Show(row);
         items_.push_back(item);
     }
+}
+
+void CSettingsWnd::ShowAudioCapture() {
+    const AudioCaptureStatus status = params_.audioCapture;
+    if (skin::CControlUI* line = FindControl("set_audio_layout"))
+        line->SetVisible(status != AudioCaptureStatus::None);
+    if (skin::CControlUI* text = FindControl("audio_capture_status_text"))
+        text->SetTextKey(status == AudioCaptureStatus::CannotStart ? "audio_capture_failed_text"
+                                                                   : "audio_capture_ready_text");
 }
 
 CUpdateInfoListItemUI* CSettingsWnd::Item(int row) const {

@@ -1,9 +1,9 @@
 #pragma once
 // CSettingsWnd: the settings window. The language combo hands the chosen language to the main
-// window; the update page lists the items whose installed version is known with their state, and
-// follows the outside updater's messages (forwarded by the main window). Without an updater on
-// this system the page says that updates come with the system's packages. Closing is refused while
-// an update is under way.
+// window; the audio line says whether the audio capture program can start; the update page lists
+// the items whose installed version is known with their state, and follows the outside updater's
+// messages (forwarded by the main window). Without an updater on this system the page says that
+// updates come with the system's packages. Closing is refused while an update is under way.
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -32,6 +32,10 @@ inline constexpr const char* kUpdateTimeFileName = "updatetime.config";
 // Empty when the file can neither be read nor written.
 std::string EnsureUpdateTime(const std::filesystem::path& file, const std::tm& today);
 
+// What the window's audio line says about the audio capture program: nothing (the program
+// has none), that it serves the sound-driven light modes, or that it cannot start.
+enum class AudioCaptureStatus { None, Ready, CannotStart };
+
 // The DPIs the window takes from the main window; any other gives "SET_WND DPI SET ERROR" and 96.
 int SettingsWndDpi(int ownerDpi);
 
@@ -48,6 +52,7 @@ struct SettingsWndParams {
     // The updater's registered message (0: none).
     skin::UINT updaterMessage = 0;
     std::function<std::tm()> today;
+    AudioCaptureStatus audioCapture = AudioCaptureStatus::None;
 };
 
 class CSettingsWnd final : public skin::WindowImplBase {
@@ -94,6 +99,7 @@ class CSettingsWnd final : public skin::WindowImplBase {
   private:
     void FillLanguages();
     void FillRows();
+    void ShowAudioCapture();
     void OnClick(skin::CControlUI& sender);
     // The close box or Escape: a refusal is explained.
     void UserClose();

@@ -25,17 +25,19 @@ void ShellWindows::ApplyStoredSkin() {
 void ShellWindows::OpenSettingsWindow(bool centred) {
     if (settings_ != nullptr) return;
     if (services_.readDeviceVersions) services_.readDeviceVersions(updates_);
-    CSettingsWnd window(
-        SettingsWndParams{.languageIndex = services_.languageIndex ? services_.languageIndex() : -1,
-                          .languages = services_.languages ? services_.languages()
-                                                           : std::vector<storage::LanguageEntry>{},
-                          .rows = updates_.KnownRows(),
-                          .updateTimeFile = store_ ? services_.userData / kUpdateTimeFileName
-                                                   : std::filesystem::path(),
-                          .session = &session_,
-                          .updaterPresent = false,
-                          .updaterMessage = services_.updaterMessage,
-                          .today = services_.today});
+    CSettingsWnd window(SettingsWndParams{
+        .languageIndex = services_.languageIndex ? services_.languageIndex() : -1,
+        .languages =
+            services_.languages ? services_.languages() : std::vector<storage::LanguageEntry>{},
+        .rows = updates_.KnownRows(),
+        .updateTimeFile =
+            store_ ? services_.userData / kUpdateTimeFileName : std::filesystem::path(),
+        .session = &session_,
+        .updaterPresent = false,
+        .updaterMessage = services_.updaterMessage,
+        .today = services_.today,
+        .audioCapture =
+            services_.audioCapture ? services_.audioCapture() : AudioCaptureStatus::None});
     if (!window.Open(main_, centred)) {
         platform::DebugOutput("app: settings window not shown: " + window.BuildError());
         return;

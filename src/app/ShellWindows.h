@@ -33,6 +33,8 @@ struct ShellWindowsServices {
     // Fills the device rows' installed versions just before the settings window opens.
     std::function<void(UpdateTable&)> readDeviceVersions;
     std::function<std::tm()> today;
+    // What the settings window's audio line says, asked when it opens.
+    std::function<AudioCaptureStatus()> audioCapture;
 };
 
 class ShellWindows {

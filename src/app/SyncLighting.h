@@ -105,7 +105,7 @@ class SyncLighting {
     std::vector<devices::CTarnisUSBDevice*> devices_;  // guarded by lock_
     SyncEffect effect_;                                // guarded by lock_
     platform::Event wake_{platform::ResetMode::Auto};
-    platform::WorkerThread thread_;
+    platform::WorkerThread thread_{"sync lighting"};
 };
 
 }  // namespace korvan::app

@@ -2,31 +2,39 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
 #include "audiochip/StateStore.h"
+#include "platform/FileOps.h"
+#include "platform/Folders.h"
 
 namespace korvan::audiochip {
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
+// As for the program's stored files: deeply nested garbage must not exhaust the stack.
+constexpr int kJsonStackLimit = 256;
 
 std::map<std::string, std::int32_t> ReadValues(const std::filesystem::path& path) {
     std::map<std::string, std::int32_t> values;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return values;
-    std::string text(kMaxFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.gcount() > static_cast<std::streamsize>(kMaxFileBytes)) return values;
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // A regular file only, never through a link, and never waiting on a FIFO in its place.
+    const platform::FileContent file =
+        platform::ReadWholeFile(path, platform::Links::NoFollow, kMaxFileBytes);
+    if (file.failure != platform::ReadFailure::None) return values;
+    const std::string& text = file.bytes;
 
     Json::CharReaderBuilder builder;
+    builder["stackLimit"] = kJsonStackLimit;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
-        return values;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) ||
+            !root.isObject())
+            return values;
+    } catch (const Json::Exception&) {
+        return values;  // nested beyond the limit
+    }
     for (const auto& key : root.getMemberNames()) {
         const Json::Value& value = root[key];
         if (value.isInt()) values[key] = value.asInt();
@@ -80,14 +88,8 @@ bool StateFile::Set(const std::string& key, std::int32_t value) {
 }
 
 std::filesystem::path DefaultStatePath() {
-    std::filesystem::path base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home && *home ? home : "/tmp") / ".config";
-    }
-    return base / "KORVAN K7" / "audiochip.json";
+    // The program's own settings folder, found by the same rules.
+    return platform::SystemFolders().UserConfig() / "audiochip.json";
 }
 
 }  // namespace korvan::audiochip

@@ -18,7 +18,8 @@ class IStateStore {
 };
 
 // A JSON object of integers in one file, replaced atomically on every change. A missing or
-// unreadable file reads as empty; the unreadable one stays on disk until the next change.
+// unreadable file reads as empty (so does a link, anything but a regular file, a file over
+// 64 KiB or one nested too deeply); the unreadable one stays on disk until the next change.
 class StateFile final : public IStateStore {
   public:
     explicit StateFile(std::filesystem::path path);
@@ -30,7 +31,8 @@ class StateFile final : public IStateStore {
     std::map<std::string, std::int32_t> values_;
 };
 
-// The state file's place: $XDG_CONFIG_HOME (else ~/.config) / "KORVAN K7" / "audiochip.json".
+// The state file's place: the program's settings folder ($XDG_CONFIG_HOME, else ~/.config, with
+// the home folder from the password database when HOME is unset) / "KORVAN K7" / "audiochip.json".
 std::filesystem::path DefaultStatePath();
 
 }  // namespace korvan::audiochip

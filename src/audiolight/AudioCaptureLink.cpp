@@ -45,7 +45,7 @@ AudioCaptureLink::AudioCaptureLink(skin::IMessageLoop& loop, IAudioLightTargets&
                   if (auto self = token.lock()) (*self)->RunStartSequence();
               });
           },
-          config_.timing),
+          config_.timing, [&loop] { return std::chrono::milliseconds(loop.Now()); }),
       alive_(std::make_shared<AudioCaptureLink*>(this)) {
     if (config_.rowKinds.empty()) config_.rowKinds = TableKinds();
 }
@@ -67,7 +67,7 @@ bool AudioCaptureLink::Start() {
                                             });
     if (!endpoint_) platform::DebugOutput("audiolight: link endpoint unavailable");
     watch_.Start();
-    const bool launched = config_.process->Running() || config_.process->Launch();
+    const bool launched = config_.process->Running() || watch_.Launch();
     if (!launched) platform::DebugOutput("Record open failed!");
     startTimer_ = loop_.SetTimer(kStartDelayMs, [this] {
         loop_.KillTimer(startTimer_);

@@ -4,7 +4,7 @@
 // and their colour sent; the recorder's frames turned into band levels for the current keyboard
 // and mouse; capture switched on and off as devices enter and leave audio light modes (looked
 // at once a second); the stop sequence on the way out. Everything but the watch thread runs on
-// the main window's thread.
+// the main window's thread; the watch times its pauses between starts by the loop's clock.
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -66,6 +66,9 @@ class AudioCaptureLink final : private ILevelSink {
     // Looks whether capture is wanted now, or attaches a recorder not known yet (also run once a
     // second).
     void UpdateDemand();
+
+    // The recorder's last start did not take: the settings window says so. Any thread.
+    bool RecorderCannotStart() const { return watch_.CannotStart(); }
 
     const AudioStyleBook& Styles() const { return styles_; }
     const RecorderLink& Link() const { return link_; }

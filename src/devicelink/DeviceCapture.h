@@ -76,7 +76,7 @@ class DeviceCapture {
     bool firstPassPosted_ = false;
     // Paths already reported as refused, so the log is not repeated every pass.
     std::set<std::string> deniedReported_;
-    platform::WorkerThread thread_;
+    platform::WorkerThread thread_{"device capture"};
 };
 
 }  // namespace korvan::devicelink

@@ -14,7 +14,7 @@ WorkerThread::StopResult StopDeviceThread(WorkerThread& thread, std::chrono::mil
     thread.StopEvent().Set();
     if (wake) wake();
     const WorkerThread::StopResult result = thread.Stop(deadline);
-    // A thread past its deadline is still joined, never killed: the line says it was late.
+    // A thread past its deadline is left to end on its own, never killed: the line says so.
     platform::DebugOutput(result == WorkerThread::StopResult::TimedOut
                               ? "线程退出：：对象处于非激发状态，超时\n"
                               : "线程退出：：对象处于激发状态\n");

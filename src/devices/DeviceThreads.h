@@ -54,7 +54,7 @@ class LightLoop {
   private:
     std::string endLine_;
     platform::Event wake_{platform::ResetMode::Auto};
-    platform::WorkerThread thread_;
+    platform::WorkerThread thread_{"light loop"};
 };
 
 // One listener on one endpoint of the listener channel: while open, its thread reads input
@@ -84,7 +84,7 @@ class EventListener {
     std::string endLine_;
     Sink sink_;
     bool open_ = false;  // guarded by lock_
-    platform::WorkerThread thread_;
+    platform::WorkerThread thread_{"event listener"};
 };
 
 }  // namespace korvan::devices

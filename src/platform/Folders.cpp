@@ -1,20 +1,41 @@
 #include "platform/Folders.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace korvan::platform {
 namespace {
 
 std::filesystem::path XdgBase(const char* variable, const char* fallbackBelowHome) {
     if (const char* value = std::getenv(variable); value && *value == '/') return value;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : "/tmp") / fallbackBelowHome;
+    return HomeFolder() / fallbackBelowHome;
 }
 
 }  // namespace
+
+std::filesystem::path HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+    // su, sudo and services may start a program without HOME: the password database knows the
+    // folder, and a folder in /tmp would be one any user could make first.
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+               ERANGE &&
+           buffer.size() < (std::size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error == 0 && found != nullptr && found->pw_dir != nullptr && *found->pw_dir == '/')
+        return found->pw_dir;
+    // A user the system does not know at all: the last resort.
+    return "/tmp";
+}
 
 std::filesystem::path ExecutableFolder() {
     std::error_code ec;

@@ -1,6 +1,6 @@
 #pragma once
 // Where the program's files live. An interface so that tests point everything at a temporary
-// folder; SystemFolders follows the XDG base directories.
+// folder; SystemFolders follows the XDG base directories below the user's home folder.
 #include <filesystem>
 #include <string>
 
@@ -41,6 +41,9 @@ class FixedFolders final : public IFolders {
     std::filesystem::path programData_, userData_, userConfig_;
 };
 
+// The user's home folder: $HOME when it is an absolute path, else the password database's entry
+// for the user; "/tmp" only for a user the system does not know.
+std::filesystem::path HomeFolder();
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();
 // The shipped data folder for a program in this folder: "data" beside it or beside its folder

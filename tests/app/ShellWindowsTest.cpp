@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "AudioTestSupport.h"
 #include "app/MainWnd.h"
 #include "app/PictureCheck.h"
 #include "app/SettingsWnd.h"
@@ -184,7 +185,7 @@ class SettingsWndTest : public test::SkinPageTest {
     }
 
     // The keyboard and the program, with updates offered for both.
-    void Open(bool centred = true) {
+    void Open(bool centred = true, AudioCaptureStatus audio = AudioCaptureStatus::None) {
         UpdateTable table("1.0.3");
         table.SetDeviceVersion(catalog::Product::Keyboard, 0x0100);
         window = std::make_unique<CSettingsWnd>(SettingsWndParams{
@@ -194,13 +195,15 @@ class SettingsWndTest : public test::SkinPageTest {
             .updateTimeFile = folder / kUpdateTimeFileName,
             .session = &session,
             .updaterMessage = kUpdater,
-            .today = [] {
-                std::tm day{};
-                day.tm_year = 2026 - 1900;
-                day.tm_mon = 11;
-                day.tm_mday = 14;
-                return day;
-            }});
+            .today =
+                [] {
+                    std::tm day{};
+                    day.tm_year = 2026 - 1900;
+                    day.tm_mon = 11;
+                    day.tm_mday = 14;
+                    return day;
+                },
+            .audioCapture = audio});
         ASSERT_TRUE(window->Open(owner, centred)) << window->BuildError();
         window->ShowWindow(true);
     }
@@ -440,6 +443,29 @@ TEST_F(SettingsWndTest, PlacedBesideTheMainWindowAtItsDpi) {
     }
 }
 
+TEST_F(SettingsWndTest, TheAudioLineSaysWhetherTheCaptureProgramCanStart) {
+    const struct {
+        AudioCaptureStatus status;
+        bool shown;
+        const char* text;
+    } cases[] = {
+        {AudioCaptureStatus::None, false, ""},
+        {AudioCaptureStatus::Ready, true,
+         "The audio capture program starts when a light mode follows the sound."},
+        {AudioCaptureStatus::CannotStart, true,
+         "The audio capture program cannot start, so the lighting cannot follow the sound."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        Open(true, c.status);
+        EXPECT_EQ(Find("set_audio_layout")->IsVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(Text("audio_capture_status_text"), c.text);
+        }
+        window->DestroyWindow();
+    }
+}
+
 // ---- through the main window ----
 
 class ShellTest : public test::SkinStateTest {
@@ -474,6 +500,7 @@ class ShellTest : public test::SkinStateTest {
         services.languageList = DataDir() / "DefaultData/Language.config";
         services.settingsFile = folder / "config/settings.json";
         services.fileDialog = &dialog;
+        services.audioLink = audioLink;
         window = std::make_unique<CMainWnd>(ids, std::move(services));
         ASSERT_NE(window->Create(0, CMainWnd::kTitle, 0x96CA0000, 0, 0, 0, 800, 572), 0u)
             << window->BuildError();
@@ -521,6 +548,7 @@ class ShellTest : public test::SkinStateTest {
     AppMessageIds ids;
     test::RecordingMessenger messenger;
     AnsweringFileDialog dialog;
+    AudioLinkFactory audioLink;
     std::unique_ptr<CMainWnd> window;
 };
 
@@ -650,6 +678,34 @@ TEST_F(ShellTest, TheUpdatersMessagesReachTheOpenSettingsWindow) {
     window->OpenSettingsWindow();
     EXPECT_TRUE(heard);
     EXPECT_EQ(window->Shell().Settings(), nullptr);
+}
+
+TEST_F(ShellTest, TheSettingsWindowSaysWhenTheAudioCaptureProgramCannotStart) {
+    audiolight::test::TempDir bus;
+    audioLink = [&bus](skin::IMessageLoop& loop, audiolight::IAudioLightTargets& targets) {
+        audiolight::AudioLinkConfig config;
+        config.busFolder = bus.Path();
+        config.channel = std::make_unique<audiolight::test::FakeChannel>();
+        auto process = std::make_unique<audiolight::test::FakeProcess>();
+        process->launchWorks = false;
+        config.process = std::move(process);
+        config.userStyleFile = bus.Path() / "AudioFile.json";
+        config.timing = {std::chrono::hours(1), std::chrono::milliseconds(0)};
+        return std::make_unique<audiolight::AudioCaptureLink>(loop, targets, std::move(config));
+    };
+    Start();
+    std::string said;
+    bool shown = false;
+    WhileOpen("SetWnd", [&](skin::CPaintManagerUI& settings) {
+        shown = settings.FindControl("set_audio_layout")->IsVisible();
+        said = settings.FindControl("audio_capture_status_text")->GetText();
+        settings.FindControl("closebtn")->UserClick();
+    });
+    window->OpenSettingsWindow();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(said,
+              "The audio capture program cannot start, so the lighting cannot follow the sound.");
+    window.reset();  // before the folder goes
 }
 
 TEST_F(ShellTest, AboutShowsTheVersion) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
+#include "TestFiles.h"
 #include "platform/DebugLog.h"
 #include "skin/MessageLoop.h"
 
@@ -100,6 +101,7 @@ TEST_F(AudioCaptureLinkTest, ARecorderThatCannotBeFoundOrStartedReceivesNothing)
     channel->found = false;
     EXPECT_FALSE(link->Start());
     EXPECT_TRUE(debug.Contains("Record open failed!"));
+    EXPECT_TRUE(link->RecorderCannotStart());
     loop.AdvanceBy(100ms);
     link->OnColourSlider(RecorderCommand::Red, 5);
     EXPECT_TRUE(link->ApplyStyles(storage::AudioStyles{}));  // saved all the same
@@ -201,15 +203,71 @@ TEST(RecorderWatchTest, ARecorderThatDiedIsStartedAgainAndAttached) {
     EXPECT_TRUE(debug.Contains("AudioDaemonThreadPrc stop"));
 }
 
-TEST(RecorderWatchTest, AFailedLaunchIsTriedAgainEachPeriodWithoutAttaching) {
+// The watch looks every millisecond of real time; the pauses between starts go by the loop's
+// virtual clock.
+class RecorderBackoffTest : public ::testing::Test {
+  protected:
+    // Waits until the watch has made a whole look at the clock as it is now.
+    bool Looked() {
+        const int from = process.looks;
+        return korvan::test::Eventually([&] { return process.looks >= from + 2; });
+    }
+    bool Launched(int count) {
+        return korvan::test::Eventually([&] { return process.launches == count; });
+    }
+
+    platform::ScopedDebugCapture debug;
+    skin::VirtualMessageLoop loop;
     FakeProcess process;
-    process.launchWorks = false;
     std::atomic<int> restarts{0};
-    RecorderWatch watch(process, [&] { ++restarts; }, {1ms, 1ms});
+    RecorderWatch watch{process, [this] { ++restarts; }, WatchTiming{1ms, 0ms},
+                        [this] { return std::chrono::milliseconds(loop.Now()); }};
+};
+
+TEST_F(RecorderBackoffTest, ARecorderThatCannotStartIsStartedLessAndLessOftenAndSaidOnce) {
+    // The recorder is started but never runs: it ends at once (its lock or endpoint refused).
     watch.Start();
-    while (process.launches < 3) ASSERT_TRUE(process.launched.Wait(10s));
+    ASSERT_TRUE(Launched(1));
+    for (const auto pause : {2s, 4s, 8s, 16s, 32s, 60s, 60s}) {
+        SCOPED_TRACE(pause.count());
+        const int before = process.launches;
+        loop.AdvanceBy(pause - 1ms);
+        ASSERT_TRUE(Looked());
+        EXPECT_EQ(process.launches, before);
+        EXPECT_TRUE(watch.CannotStart());
+        loop.AdvanceBy(1ms);
+        ASSERT_TRUE(Launched(before + 1));
+    }
+    EXPECT_EQ(debug.Count("the capture program cannot start"), 1u);
+    EXPECT_EQ(debug.Count("recorder not running; starting it"), 1u);
+
+    // It comes up: the count starts again, and a recorder that dies later is started at once.
+    process.running = true;
+    ASSERT_TRUE(Looked());
+    EXPECT_FALSE(watch.CannotStart());
+    EXPECT_TRUE(debug.Contains("audiolight: the capture program runs again"));
+    const int before = process.launches;
+    process.running = false;
+    ASSERT_TRUE(Launched(before + 1));
     watch.Stop();
-    EXPECT_EQ(restarts, 0);
+}
+
+TEST_F(RecorderBackoffTest, AProgramThatCannotBeLaunchedIsBackedOffToo) {
+    process.launchWorks = false;
+    EXPECT_FALSE(watch.Launch());  // the main window's first start
+    EXPECT_TRUE(watch.CannotStart());
+    watch.Start();
+    loop.AdvanceBy(1999ms);
+    ASSERT_TRUE(Looked());
+    EXPECT_EQ(process.launches, 1);
+    loop.AdvanceBy(1ms);
+    ASSERT_TRUE(Launched(2));
+    loop.AdvanceBy(3999ms);
+    ASSERT_TRUE(Looked());
+    EXPECT_EQ(process.launches, 2);
+    watch.Stop();
+    EXPECT_EQ(restarts, 0);  // never attached
+    EXPECT_EQ(debug.Count("the capture program cannot start"), 1u);
 }
 
 TEST_F(AudioCaptureLinkTest, TheWatchsRestartRunsTheStartSequenceOnTheUiThread) {

@@ -72,7 +72,10 @@ class FakeChannel final : public IRecorderChannel {
 
 class FakeProcess final : public IRecorderProcess {
   public:
-    bool Running() override { return running; }
+    bool Running() override {
+        ++looks;
+        return running;
+    }
     bool Launch() override {
         ++launches;
         launched.Set();
@@ -81,6 +84,7 @@ class FakeProcess final : public IRecorderProcess {
     std::atomic<bool> running{false};
     std::atomic<bool> launchWorks{true};
     std::atomic<int> launches{0};
+    std::atomic<int> looks{0};
     platform::Event launched{platform::ResetMode::Manual};
 };
 

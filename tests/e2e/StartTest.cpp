@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include "ProgramProcess.h"
 
 namespace korvan::e2e {
@@ -60,6 +63,42 @@ TEST(StartTest, StartsAgainAfterAnOrderlyEnd) {
         EXPECT_FALSE(program.Saw("app: another instance runs"));
         program.Signal(SIGINT);
         EXPECT_EQ(program.WaitForExit(kDeadline), 0) << "run " << run;
+    }
+}
+
+// Without a session's runtime folder the bus folder's name is one anyone can take first: a folder
+// that is not this user's private one is refused with a message, even with a lock held in it,
+// and never taken for another instance.
+TEST(StartTest, ABusFolderThatIsNotThisUsersPrivateFolderIsRefusedWithAMessage) {
+    const struct {
+        const char* name;
+        ::mode_t mode;
+        ::uid_t owner;  // 0: our own
+    } cases[] = {{"mode 0755", 0755, 0}, {"another user's", 0700, 65534}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != 0 && ::getuid() != 0) continue;  // only root can make another's folder
+        TestHome home;
+        const std::filesystem::path bus = home.Root() / "run" / "korvan-k7";
+        std::filesystem::create_directory(bus);
+        ASSERT_EQ(::chmod(bus.c_str(), c.mode), 0);
+        const int lock =
+            ::open((bus / "KORVAN K7.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(::chown(bus.c_str(), c.owner, c.owner), 0);
+        }
+
+        ProgramProcess program(kProgram, home);
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.WaitForExit(kDeadline), 1);
+        EXPECT_THAT(program.Lines(),
+                    Contains(::testing::StartsWith("korvan-k7: the folder " + bus.string())));
+        EXPECT_FALSE(program.Saw("app: another instance runs"));
+        EXPECT_FALSE(program.Saw("InitWindow"));
+        EXPECT_FALSE(std::filesystem::exists(bus / "KORVAN K7.sock"));
+        ::close(lock);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/DebugLog.h"
 #include "platform/UniqueFd.h"
 #include "platform/ipc/MessageBus.h"
+#include "platform/ipc/PrivateFolder.h"
 #include "platform/ipc/SingleInstance.h"
 
 namespace {
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
     const platform::UniqueFd signalFd(::signalfd(-1, &signals, SFD_CLOEXEC));
 
     const std::filesystem::path folder = platform::DefaultBusFolder();
+    if (const platform::FolderCheck check = platform::PreparePrivateFolder(folder); !check) {
+        std::fprintf(stderr, "korvan-audiorecord: %s\n", check.problem.c_str());
+        platform::DebugOutput("audiorecord: bus folder refused");
+        return 1;
+    }
     bool heldElsewhere = false;
     const auto instance = TakeInstanceLock(folder, heldElsewhere);
     if (!instance) {

@@ -323,7 +323,7 @@ class Simulator::Impl {
 
     Simulator& owner_;
     mutable Reactor reactor_;
-    platform::WorkerThread thread_;
+    platform::WorkerThread thread_{"devsim reactor"};
     std::filesystem::path folder_;
     PollSchedule polls_;
     EchoStyle echo_ = EchoStyle::Header;

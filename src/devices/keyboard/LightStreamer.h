@@ -48,7 +48,7 @@ class LightStreamer {
     Clock::time_point offeredAt_;      // guarded by lock_
     StreamStats stats_;                // guarded by lock_
     platform::Event ready_{platform::ResetMode::Auto};
-    platform::WorkerThread thread_;
+    platform::WorkerThread thread_{"light streamer"};
 };
 
 }  // namespace korvan::devices::keyboard

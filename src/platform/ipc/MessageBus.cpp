@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/DebugLog.h"
+#include "platform/ipc/PrivateFolder.h"
 
 namespace korvan::platform {
 namespace {
@@ -155,15 +156,9 @@ namespace {
 
 // The folder must be ours and private, or anyone could plant endpoints in it.
 bool PrepareFolder(const std::filesystem::path& folder) {
-    ::mkdir(folder.c_str(), 0700);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid()) {
-        DebugOutput("message bus folder is not a private folder of this user: " + folder.string());
-        return false;
-    }
-    if ((info.st_mode & 0077) != 0) ::chmod(folder.c_str(), 0700);
-    return true;
+    const FolderCheck check = PreparePrivateFolder(folder);
+    if (!check) DebugOutput(check.problem);
+    return check.usable;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class BusEndpoint {
     int fd_;
     std::filesystem::path path_;
     Handler handler_;
-    WorkerThread thread_;
+    WorkerThread thread_{"bus receiver"};
 };
 
 // What became of a message. Sending never blocks (the UI thread sends): a receiver that does
