@@ -45,6 +45,10 @@ class ControlServer {
     // Sends an event to every watcher (UI thread); a watcher that is gone is dropped.
     void Publish(Json::Value event, std::string text);
     std::size_t WatcherCount() const { return watchers_.size(); }
+    // The program begins to end (the window and the loop still live): the command under way,
+    // the queued ones and every later one are refused with "the program ends", so that none
+    // waits on into the teardown.
+    void Close();
 
   private:
     void RunNext();
@@ -62,6 +66,7 @@ class ControlServer {
     std::deque<ctl::Request> queue_;
     std::shared_ptr<CommandCall> current_;
     std::vector<std::string> watchers_;
+    bool closed_ = false;
     std::unique_ptr<platform::BusEndpoint> endpoint_;
     // Work posted from the endpoint's thread runs only while this lives.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
