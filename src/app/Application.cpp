@@ -111,9 +111,11 @@ int Application::Run() {
                 control.Publish(std::move(entry), std::move(line));
             });
         }
+        mainWnd_->SetClosingHook([&control] { control.Close(); });
         running_ = true;
         env_.loop->Run();
         running_ = false;
+        mainWnd_->SetClosingHook(nullptr);
         if (devices) devices->SetEventHook({});
         endpoint.reset();
         DebugOutput("app: message loop ended");

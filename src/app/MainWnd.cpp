@@ -455,6 +455,7 @@ LRESULT CMainWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& ha
 
 LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
     platform::DebugOutput("退出测试");
+    if (closing_) std::exchange(closing_, nullptr)();
     ShowWindow(false);
     StopWorkers();
     audio_.reset();

@@ -146,6 +146,8 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     void OpenSkinPopup();
     void OpenAbout();
     ShellWindows& Shell() { return *shell_; }
+    // Runs once when the window begins to close, before anything is torn down.
+    void SetClosingHook(std::function<void()> hook) { closing_ = std::move(hook); }
 
   protected:
     skin::LRESULT OnDestroy(skin::UINT uMsg, skin::WPARAM wParam, skin::LPARAM lParam,
@@ -233,6 +235,7 @@ class CMainWnd final : public skin::WindowImplBase, private ISkinObserver {
     std::unique_ptr<IUserDialogs> dialogs_;
     std::unique_ptr<MacroPageRoutes> macroRoutes_;
     std::unique_ptr<skin::CMenuWnd> macroMenu_;
+    std::function<void()> closing_;
 
     // The device whose profile combo started the profile timer.
     devices::CTarnisUSBDevice* profileTimerDevice_ = nullptr;

@@ -6,11 +6,13 @@
 
 #include "panels/DeviceHook.h"
 #include "panels/MacroKeys.h"
+#include "platform/DebugLog.h"
 #include "skin/Edit.h"
 #include "skin/Labels.h"
 #include "skin/List.h"
 #include "skin/PaintManager.h"
 #include "skin/ResourceManager.h"
+#include "storage/JsonAccess.h"
 
 namespace korvan::panels {
 namespace {
@@ -151,6 +153,7 @@ int CMacroControlUI::GetSelectedMacro() const {
 void CMacroControlUI::ShowSelectedMacro() {
     const int selected = GetSelectedMacro();
     library_.SelectMacro(selected);
+    damaged_ = false;
     auto* nameEdit = Sub("macro_edit_macroname");
     if (selected < 0 || library_.Entries()[static_cast<std::size_t>(selected)].id.empty()) {
         if (nameEdit) nameEdit->SetText(" ");
@@ -159,8 +162,34 @@ void CMacroControlUI::ShowSelectedMacro() {
         return;
     }
     SetMacroControlsEnabled(true);
-    editor_.ShowEvents(library_.SelectedMacroEvents());
+    const storage::Stored<Json::Value> macro = library_.ReadSelectedMacro();
+    editor_.ShowEvents(macro.value);
+    if (macro.result.Status() == storage::StoreStatus::Damaged) ShowDamaged(macro.result.Reason());
     if (nameEdit) nameEdit->SetText(library_.SelectedMacroName());
+}
+
+void CMacroControlUI::ShowDamaged(const std::string& reason) {
+    platform::DebugOutput("macro: damaged: " + reason);
+    damaged_ = true;
+    // Its name stays: it can be renamed, exported and deleted, but not edited.
+    SetEnabledOf("mouse_move_layout", false);
+    skin::CListUI* list = ActionList();
+    if (!list) return;
+    auto row = std::make_unique<skin::CListContainerElementUI>();
+    row->SetName("macro_damaged");
+    row->SetFixedHeight(30);
+    auto label = std::make_unique<skin::CLabelUI>();
+    if (auto style = skin::CPaintManagerUI::FindStyle(GetManager(), "macro_label_text_style"))
+        label->ApplyAttributeList(*style);
+    label->SetTextKey("macro_damaged_text");
+    row->Add(std::move(label));
+    list->Add(std::move(row));
+}
+
+bool CMacroControlUI::RefuseWhileDamaged() {
+    if (!damaged_) return false;
+    if (host_) host_->ShowMessage("macro_damaged_text");
+    return true;
 }
 
 void CMacroControlUI::SetMacroControlsEnabled(bool enabled) {
@@ -227,6 +256,8 @@ storage::StoreResult CMacroControlUI::ExportMacro(const std::filesystem::path& p
 storage::StoreResult CMacroControlUI::SaveMacro() {
     library_.SelectMacro(GetSelectedMacro());
     if (library_.GetSelectedMacro() < 0) return storage::StoreResult::Refused("no macro selected");
+    // The page shows none of a damaged file's events: saving would replace them with nothing.
+    if (damaged_) return storage::StoreResult::Refused("the macro's file is damaged");
     std::vector<storage::MacroRow> rows = editor_.ToMacroRows();
     storage::StoreResult saved = library_.SaveMacro(rows);
     if (saved)
@@ -279,7 +310,8 @@ void CMacroControlUI::FillRow(skin::CControlUI& rowControl, const EventRow& row)
     };
     if (MacroEditor::IsMove(row.event)) {
         style(*direction, "macro_label_text_style");
-        direction->SetText(std::to_string(row.event["Button"].asInt()));
+        direction->SetText(
+            std::to_string(storage::json::ToInt(storage::json::Member(row.event, "Button"))));
     } else {
         const bool down = MacroEditor::IsDown(row.event);
         style(*direction, down ? "macro_label_down_style" : "macro_label_up_style");
@@ -376,6 +408,7 @@ void CMacroControlUI::StartRecording(int recordMode, int hookMode) {
         if (host_) host_->ShowMessage("macro_select_first_text");
         return;
     }
+    if (RefuseWhileDamaged()) return;
     editor_.StartRecording(recordMode, host_ ? host_->Now() : 0);
     if (recordMode == kFixedDelay) ReadFixedDelay();
     recording_ = true;
@@ -414,6 +447,7 @@ void CMacroControlUI::RecordMouse(Placement placement, const skin::RawPointer& p
 }
 
 void CMacroControlUI::InsertMouseEvent(int mouseRow) {
+    if (RefuseWhileDamaged()) return;
     int distance = 0;
     for (const MoveButton& move : kMoveButtons)
         if (move.row == mouseRow)
@@ -424,14 +458,17 @@ void CMacroControlUI::InsertMouseEvent(int mouseRow) {
 }
 
 void CMacroControlUI::MoveRow(RowMove move) {
+    if (RefuseWhileDamaged()) return;
     EditAndSave(editor_.MoveRow(move));
 }
 
 void CMacroControlUI::DeleteRow() {
+    if (RefuseWhileDamaged()) return;
     EditAndSave(editor_.DeleteRow());
 }
 
 void CMacroControlUI::DeleteAllRows() {
+    if (RefuseWhileDamaged()) return;
     editor_.DeleteAllRows();
     SaveMacro();
 }
@@ -447,9 +484,10 @@ bool CMacroControlUI::MenuCommand(std::string_view command) {
     for (const MenuButton& button : kMenuButtons) {
         if (!command.starts_with(button.prefix)) continue;
         const std::string_view action = command.substr(button.prefix.size());
+        if (action != "down" && action != "up" && action != "click") return false;
+        if (RefuseWhileDamaged()) return true;
         if (action == "down" || action == "click") editor_.InsertMouseEvent(button.downRow);
         if (action == "up" || action == "click") editor_.InsertMouseEvent(button.downRow + 1);
-        if (action != "down" && action != "up" && action != "click") return false;
         SaveMacro();
         return true;
     }

@@ -76,6 +76,8 @@ class CMacroControlUI : public skin::CHorizontalLayoutUI, private IEventRowsView
     void StopRecording();
     void ReadFixedDelay();
     bool IsRecording() const { return recording_; }
+    // The shown macro's file is damaged: the page says so, and its events cannot be edited.
+    bool IsDamaged() const { return damaged_; }
     void RecordKey(Placement placement, const skin::RawKey& key);
     void RecordMouse(Placement placement, const skin::RawPointer& pointer);
     void InsertMouseEvent(int mouseRow);
@@ -103,6 +105,9 @@ class CMacroControlUI : public skin::CHorizontalLayoutUI, private IEventRowsView
     std::unique_ptr<skin::CControlUI> BuildRow(const EventRow& row) const;
     void FillRow(skin::CControlUI& rowControl, const EventRow& row) const;
     void EditAndSave(bool changed);
+    void ShowDamaged(const std::string& reason);
+    // True (and the user told) while the shown macro is damaged.
+    bool RefuseWhileDamaged();
     void SetMacroControlsEnabled(bool enabled);
     void ShowRecordingState(bool recording);
     void SetEnabledOf(std::string_view name, bool enabled);
@@ -116,6 +121,7 @@ class CMacroControlUI : public skin::CHorizontalLayoutUI, private IEventRowsView
     MacroEditor editor_;
     IMacroPageHost* host_ = nullptr;
     bool recording_ = false;
+    bool damaged_ = false;
 };
 
 }  // namespace korvan::panels

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "panels/MacroKeys.h"
+#include "storage/JsonAccess.h"
 
 namespace korvan::panels {
 namespace {
@@ -25,6 +26,14 @@ long long ParseDecimal(const std::string& text) {
     if (!text.empty() && text[0] == '+') ++begin;
     std::from_chars(begin, text.data() + text.size(), value);
     return value;
+}
+
+using storage::json::Member;
+
+// Events come from files: a member of another type reads as none.
+int TypeOf(const Json::Value& event) {
+    const Json::Value& type = Member(event, "Type");
+    return type.isInt() ? type.asInt() : 0;
 }
 
 std::string DelayText(const Json::Value& delay) {
@@ -62,7 +71,7 @@ void MacroEditor::ShowEvents(const Json::Value& events) {
         rows_.reserve(events.size());
         for (const Json::Value& event : events) {
             if (!event.isObject()) continue;
-            const long long delay = ParseDecimal(DelayText(event["Delay"]));
+            const long long delay = ParseDecimal(DelayText(Member(event, "Delay")));
             const long long shown =
                 delay < 0 || delay > static_cast<long long>(kLongestMeasured) ? kMaxDelay : delay;
             rows_.push_back({event, std::to_string(shown)});
@@ -259,23 +268,23 @@ void MacroEditor::NotifySelection(bool reveal) const {
 }
 
 bool MacroEditor::IsDown(const Json::Value& event) {
-    return event["Action"].isString() && event["Action"].asString() == "down";
+    return storage::json::ToString(Member(event, "Action")) == "down";
 }
 
 bool MacroEditor::IsKeyEvent(const Json::Value& event) {
-    const int type = event["Type"].isInt() ? event["Type"].asInt() : 0;
+    const int type = TypeOf(event);
     return type == kKeyType || type == kModifierType;
 }
 
 bool MacroEditor::IsMove(const Json::Value& event) {
-    const int type = event["Type"].isInt() ? event["Type"].asInt() : 0;
+    const int type = TypeOf(event);
     return type == kMoveXType || type == kMoveYType;
 }
 
 std::string MacroEditor::NameText(const Json::Value& event) {
-    const int type = event["Type"].isInt() ? event["Type"].asInt() : 0;
-    const int button = event["Button"].isInt() ? event["Button"].asInt() : -1;
-    return std::string(EventNameText(type, button, IsDown(event)));
+    const Json::Value& button = Member(event, "Button");
+    return std::string(
+        EventNameText(TypeOf(event), button.isInt() ? button.asInt() : -1, IsDown(event)));
 }
 
 }  // namespace korvan::panels

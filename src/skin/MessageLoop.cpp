@@ -61,14 +61,21 @@ MessageLoopCore::~MessageLoopCore() {
 }
 
 void MessageLoopCore::Shutdown() {
-    std::deque<Task> left;
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        left.swap(posted_);
-    }
-    for (auto& task : left) {
-        if (task.discard) task.discard();
+    // What is left goes outside the table and the lock: a timer's callback may own objects
+    // whose destructors kill timers or post work on this loop.
+    for (;;) {
+        std::deque<Task> left;
+        std::map<TimerId, Timer> timers;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            left.swap(posted_);
+            timers.swap(timers_);
+        }
+        if (left.empty() && timers.empty()) return;
+        for (auto& task : left) {
+            if (task.discard) task.discard();
+        }
     }
 }
 
@@ -167,7 +174,11 @@ bool MessageLoopCore::PostMessage(WindowHandle window, UINT uMsg, WPARAM wParam,
 TimerId MessageLoopCore::SetTimer(std::uint32_t periodMs, Work fire) {
     TimerId id;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (closed_) {
+            lock.unlock();
+            return 0;  // `fire` goes here, outside the lock; 0 names no timer
+        }
         id = nextTimer_++;
         std::uint32_t period = std::max<std::uint32_t>(periodMs, 1);
         timers_.emplace(
@@ -178,15 +189,20 @@ TimerId MessageLoopCore::SetTimer(std::uint32_t periodMs, Work fire) {
 }
 
 bool MessageLoopCore::KillTimer(TimerId timer) {
-    std::lock_guard lock(mutex_);
-    return timers_.erase(timer) > 0;
+    std::map<TimerId, Timer>::node_type killed;
+    {
+        std::lock_guard lock(mutex_);
+        killed = timers_.extract(timer);
+    }
+    // The callback is destroyed outside the lock: what it owns may kill other timers.
+    return !killed.empty();
 }
 
 void MessageLoopCore::Quit(int exitCode) {
     std::lock_guard lock(mutex_);
     quitting_ = true;
     exitCode_ = exitCode;
-    Wake();
+    if (!closed_) Wake();
 }
 
 bool MessageLoopCore::IsQuitting() const {

@@ -65,6 +65,7 @@ class IMessageLoop {
                              LPARAM lParam = 0) = 0;
 
     // Periodic timer; first firing `periodMs` from now. Any thread; callbacks run on the UI thread.
+    // 0 (no timer) once the loop has shut down.
     virtual TimerId SetTimer(std::uint32_t periodMs, Work fire) = 0;
     virtual bool KillTimer(TimerId timer) = 0;
 
@@ -121,8 +122,9 @@ class MessageLoopCore : public IMessageLoop {
     // with the loop's lock held: it must only signal (never call back into the loop).
     virtual void Wake() = 0;
     void ResetQuit();
-    // Refuses further work and releases every waiting sender (with 0). Each implementation's
-    // destructor calls it first, before its own members go.
+    // Refuses further work and timers, releases every waiting sender (with 0) and destroys the
+    // timers' callbacks. Each implementation's destructor calls it first, before its own
+    // members go.
     void Shutdown();
 
   private:

@@ -1,6 +1,10 @@
 #include "storage/MacroLibrary.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <optional>
+#include <system_error>
 
 #include "storage/AtomicFile.h"
 #include "storage/Identifier.h"
@@ -21,6 +25,11 @@ constexpr NamedFileLayout kLayout{MacroLibrary::kListFileName, "MacroInfo", "Mac
 // Decimal text as the page reads it: leading digits, 0 when there are none.
 long DecimalValue(const std::string& text) {
     return std::strtol(text.c_str(), nullptr, 10);
+}
+
+// A delay edit holds 0 to 65535.
+long DelayOfEdit(const std::string& text) {
+    return std::clamp(DecimalValue(text), 0L, 0xFFFFL);
 }
 
 bool IsMacroCode(const KeyAssignmentCode& code) {
@@ -49,13 +58,77 @@ constexpr FieldRange kDelayRange{"Delay", 0xFFFF};
 constexpr FieldRange kTypeRange{"Type", 0x7F};  // bit 7 carries "down"
 constexpr FieldRange kButtonRange{"Button", 0xFF};
 
-bool Fits(long value, const FieldRange& range, std::string& problem) {
-    if (value >= 0 && value <= range.max) return true;
-    if (problem.empty()) {
-        problem.append(range.key).append(" ").append(std::to_string(value));
-        problem.append(" does not fit 0-").append(std::to_string(range.max));
+std::string DoesNotFit(long long value, const FieldRange& range) {
+    return std::string(range.key) + " " + std::to_string(value) + " does not fit 0-" +
+           std::to_string(range.max);
+}
+
+// A whole number of the range; the problem in words otherwise. Text is no number here: only
+// the delay may be written as text.
+std::optional<long> WholeNumber(const Json::Value& event, const FieldRange& range,
+                                std::string& problem) {
+    const Json::Value& value = Member(event, range.key);
+    if (value.isNull()) {
+        problem = std::string(range.key) + " is missing";
+        return std::nullopt;
     }
-    return false;
+    if (!value.isIntegral()) {
+        problem = std::string(range.key) + " is not a whole number";
+        return std::nullopt;
+    }
+    const std::int64_t number = json::ToInt64(value);
+    if (number < 0 || number > range.max) {
+        problem = DoesNotFit(number, range);
+        return std::nullopt;
+    }
+    return static_cast<long>(number);
+}
+
+// The delay: a whole number, or decimal digits as macro files write it.
+std::optional<long> DelayNumber(const Json::Value& event, std::string& problem) {
+    const Json::Value& value = Member(event, kDelayRange.key);
+    if (!value.isString()) return WholeNumber(event, kDelayRange, problem);
+    const std::string text = value.asString();
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    long long number = 0;
+    const auto [stop, error] = std::from_chars(begin, end, number);
+    const bool digitsOnly = begin != end && *begin != '+' && stop == end;
+    if (!digitsOnly || (error != std::errc() && error != std::errc::result_out_of_range)) {
+        problem = "Delay \"" + text.substr(0, 16) + "\" is not a decimal number";
+        return std::nullopt;
+    }
+    if (error == std::errc::result_out_of_range || number < 0 || number > kDelayRange.max) {
+        problem = error == std::errc() ? DoesNotFit(number, kDelayRange)
+                                       : "Delay " + text.substr(0, 24) + " does not fit 0-65535";
+        return std::nullopt;
+    }
+    return static_cast<long>(number);
+}
+
+// The event the device form stands for, as the program writes events.
+Json::Value DecodedEvent(const std::array<std::uint8_t, 4>& bytes) {
+    Json::Value event(Json::objectValue);
+    event["Action"] = (bytes[2] & 0x80) != 0 ? "down" : "up";
+    event["Button"] = bytes[3];
+    event["Type"] = bytes[2] & 0x7F;
+    event["Delay"] = std::to_string(bytes[0] | bytes[1] << 8);
+    return event;
+}
+
+// The events of a macro document, or why it is none: an object whose "Events", when there,
+// is a list of events the device can take (empty places are skipped).
+Stored<Json::Value> MacroEventsOf(const Json::Value& document) {
+    const Json::Value& events = Member(document, "Events");
+    if (!document.isObject() || (!events.isNull() && !events.isArray()))
+        return {StoreResult::Damaged("not a macro file"), Json::Value(Json::arrayValue)};
+    if (StoreResult fits = MacroLibrary::CheckEvents(events); !fits)
+        return {StoreResult::Damaged(fits.Reason()), Json::Value(Json::arrayValue)};
+    Json::Value list(Json::arrayValue);
+    if (events.isArray())
+        for (const Json::Value& event : events)
+            if (!event.isNull()) list.append(event);
+    return {StoreResult::Ok(), std::move(list)};
 }
 
 }  // namespace
@@ -93,18 +166,39 @@ std::string MacroLibrary::SelectedMacroName() const {
     return list_.NameAt(list_.Read().value, selected_);
 }
 
-Json::Value MacroLibrary::ReadMacroEvents(const std::string& id) const {
+Stored<Json::Value> MacroLibrary::ReadMacro(const std::string& id) const {
+    const Json::Value none(Json::arrayValue);
     const std::filesystem::path file = MacroFile(id);
-    if (file.empty()) return Json::Value(Json::arrayValue);
-    const Json::Value document = files_.ParseJsonFile(file, FileRole::Named);
-    const Json::Value& events = Member(document, "Events");
-    return events.isArray() ? events : Json::Value(Json::arrayValue);
+    if (file.empty())
+        return {StoreResult::Refused("the macro's identifier is not a file name"), none};
+    const Stored<Json::Value> read = files_.ReadJsonFile(file, FileRole::Named);
+    if (read.result.Status() == StoreStatus::Missing) {
+        // A file that did not parse was moved aside: the macro stays damaged until it is
+        // saved again or deleted.
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(DamagedPath(file), error)))
+            return {StoreResult::Damaged(file.string() + " does not parse"), none};
+        return {read.result, none};
+    }
+    if (!read.result) return {read.result, none};
+    Stored<Json::Value> events = MacroEventsOf(read.value);
+    if (!events.result)
+        events.result = StoreResult::Damaged(file.string() + ": " + events.result.Reason());
+    return events;
+}
+
+Json::Value MacroLibrary::ReadMacroEvents(const std::string& id) const {
+    return ReadMacro(id).value;
+}
+
+Stored<Json::Value> MacroLibrary::ReadSelectedMacro() const {
+    const int i = GetSelectedMacro();
+    if (i < 0) return {StoreResult::Refused("no macro selected"), Json::Value(Json::arrayValue)};
+    return ReadMacro(entries_[static_cast<std::size_t>(i)].id);
 }
 
 Json::Value MacroLibrary::SelectedMacroEvents() const {
-    const int i = GetSelectedMacro();
-    if (i < 0) return Json::Value(Json::arrayValue);
-    return ReadMacroEvents(entries_[static_cast<std::size_t>(i)].id);
+    return ReadSelectedMacro().value;
 }
 
 Stored<int> MacroLibrary::AddEntry(const std::string& name, const std::string& id) {
@@ -191,7 +285,19 @@ Stored<std::string> MacroLibrary::ImportMacro(const std::filesystem::path& path)
         [](const std::string& previous, int n) { return previous + "_" + std::to_string(n); });
     const std::string id = list_.NewId(list_.Read().value);
     const std::filesystem::path file = MacroFile(id);
-    if (StoreResult written = WriteFileAtomically(file, source.bytes, FileRole::Named); !written) {
+    // The library keeps what the device is sent, written as the page writes macros: nothing
+    // of the chosen file is kept that the checks did not see.
+    Json::Value stored(Json::objectValue);
+    stored["MacroName"] = name;
+    stored["Guid"] = id;
+    Json::Value& storedEvents = stored["Events"];
+    storedEvents = Json::Value(Json::arrayValue);
+    if (events.isArray()) {
+        for (const Json::Value& event : events)
+            if (!event.isNull()) storedEvents.append(DecodedEvent(EncodeEvent(event).bytes));
+    }
+    stored["Version"] = kFileVersion;
+    if (StoreResult written = files_.WriteJsonFile(file, stored, FileRole::Named); !written) {
         return {written, {}};
     }
     if (const Stored<int> added = AddEntry(name, id); !added.result) {
@@ -230,7 +336,8 @@ StoreResult MacroLibrary::SaveMacro(std::vector<MacroRow>& rows) const {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         MacroRow& row = rows[r];
         if (row.delay.empty()) row.delay.assign(1, '0');
-        const std::string delay = std::to_string(DecimalValue(row.delay));
+        const std::string delay = std::to_string(DelayOfEdit(row.delay));
+        if (DelayOfEdit(row.delay) != DecimalValue(row.delay)) row.delay = delay;
         if (row.event.empty()) break;
         Json::Value event = JsonFileHelper::ParseText(row.event);
         if (!event.isObject()) continue;
@@ -243,23 +350,30 @@ StoreResult MacroLibrary::SaveMacro(std::vector<MacroRow>& rows) const {
 }
 
 EncodedEvent MacroLibrary::EncodeEvent(const Json::Value& event) {
-    const long delay = DecimalValue(json::ToText(Member(event, "Delay")));
-    const long type = json::ToInt(Member(event, "Type"));
-    const long button = json::ToInt(Member(event, "Button"));
+    if (!event.isObject()) return {{}, StoreResult::Refused("not an event")};
     std::string problem;
-    const bool fits = Fits(delay, kDelayRange, problem) && Fits(type, kTypeRange, problem) &&
-                      Fits(button, kButtonRange, problem);
-    if (!fits) return {{}, StoreResult::Refused(std::move(problem))};
-    const bool down = json::ToString(Member(event, "Action")) == "down";
-    return {
-        {static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>(delay >> 8),
-         static_cast<std::uint8_t>(down ? (type | 0x80) : type), static_cast<std::uint8_t>(button)},
-        StoreResult::Ok()};
+    const std::optional<long> delay = DelayNumber(event, problem);
+    if (!delay) return {{}, StoreResult::Refused(std::move(problem))};
+    const std::optional<long> type = WholeNumber(event, kTypeRange, problem);
+    if (!type) return {{}, StoreResult::Refused(std::move(problem))};
+    const std::optional<long> button = WholeNumber(event, kButtonRange, problem);
+    if (!button) return {{}, StoreResult::Refused(std::move(problem))};
+    const Json::Value& action = Member(event, "Action");
+    if (!action.isString())
+        return {{},
+                StoreResult::Refused(action.isNull() ? "Action is missing" : "Action is not text")};
+    const bool down = action.asString() == "down";
+    return {{static_cast<std::uint8_t>(*delay & 0xFF), static_cast<std::uint8_t>(*delay >> 8),
+             static_cast<std::uint8_t>(down ? (*type | 0x80) : *type),
+             static_cast<std::uint8_t>(*button)},
+            StoreResult::Ok()};
 }
 
 StoreResult MacroLibrary::CheckEvents(const Json::Value& events) {
     if (!events.isArray()) return StoreResult::Ok();
     for (Json::ArrayIndex i = 0; i < events.size(); ++i) {
+        // Empty places are left by saves beyond the end; they are no events.
+        if (events[i].isNull()) continue;
         const EncodedEvent encoded = EncodeEvent(events[i]);
         if (!encoded.result) {
             return StoreResult::Refused("event " + std::to_string(i + 1) + ": " +

@@ -65,10 +65,15 @@ class MacroLibrary {
     int GetSelectedMacro() const;
     void SelectMacro(int index);
     // The selected macro's name as the list file holds it, and the events of its macro file
-    // (empty when it has none yet).
+    // (empty when it has none yet or the file is damaged).
     std::string SelectedMacroName() const;
     Json::Value SelectedMacroEvents() const;
-    // The events of a macro by identifier, for the device's macro upload.
+    // The events of a macro's file: Missing (no events) before its first save; Damaged, with no
+    // events, for a file that does not parse, is not a macro or holds an event the device
+    // cannot take; Refused for a file that may not be read.
+    Stored<Json::Value> ReadMacro(const std::string& id) const;
+    Stored<Json::Value> ReadSelectedMacro() const;
+    // ReadMacro's events alone, for the device's macro upload.
     Json::Value ReadMacroEvents(const std::string& id) const;
     // The macro file of an identifier (it exists once the macro is saved); empty for an
     // identifier that is no plain file name.
@@ -80,21 +85,25 @@ class MacroLibrary {
     // position, or -1 when nothing was deleted.
     Stored<int> DeleteMacro();
     MacroRenameOutcome RenameMacro(const std::string& name);
-    // Adds a macro named after the file and copies the file in unchanged. Refused, with nothing
-    // written, for an empty path, a full library, a file over kMaxImportBytes or events whose
-    // values do not fit the device.
+    // Adds a macro named after the file, its events written as the device takes them (each
+    // event's four members; empty places dropped). Refused, with nothing written, for an empty
+    // path, a full library, a file over kMaxImportBytes or an event that the device cannot take
+    // (EncodeEvent); Damaged for a file that is not a macro.
     Stored<std::string> ImportMacro(const std::filesystem::path& path);
     StoreResult ExportMacro(const std::filesystem::path& path) const;
     // Writes the rows as the selected macro's events: an empty delay becomes "0" (also in the
-    // row), an empty event ends the list, each stored event is written back into its row.
+    // row), a delay is cut to 0-65535 as its edit holds, an empty event ends the list, each
+    // stored event is written back into its row.
     // Refused, with nothing written or changed, beyond kMaxEvents rows.
     StoreResult SaveMacro(std::vector<MacroRow>& rows) const;
 
-    // The 4-byte device form: delay low, delay high, type with bit 7 for "down", button. A
-    // delay outside 0-65535, a type outside 0-127 or a button outside 0-255 is refused (all
-    // bytes 0) instead of being cut to fit.
+    // The 4-byte device form: delay low, delay high, type with bit 7 for "down", button.
+    // Refused (all bytes 0), naming the member, unless `Action` is text, `Type` and `Button`
+    // are whole numbers and `Delay` a whole number or decimal digits, in the ranges 0-127,
+    // 0-255 and 0-65535: a value is never cut to fit or read as 0.
     static EncodedEvent EncodeEvent(const Json::Value& event);
-    // Ok when every event of the array encodes; else the first refusal, naming the event.
+    // Ok when every event of the array encodes (null places are skipped); else the first
+    // refusal, naming the event.
     static StoreResult CheckEvents(const Json::Value& events);
 
   private:

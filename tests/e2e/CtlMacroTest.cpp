@@ -126,7 +126,12 @@ TEST_F(CtlMacroTest, ImportListShowExportRoundTrip) {
     EXPECT_EQ(imported["result"]["events"], 6);
     EXPECT_EQ(imported["result"]["durationMs"], 336);
     const std::string id = imported["result"]["id"].asString();
-    EXPECT_EQ(ReadBytes(Library() / (id + ".mac")), bytes);
+    // The library keeps the events as the page writes them, under its own name and id.
+    Json::Value stored;
+    ASSERT_TRUE(Json::Reader().parse(ReadBytes(Library() / (id + ".mac")), stored));
+    Json::Value expected;
+    ASSERT_TRUE(Json::Reader().parse(MacroFile("Combo_1", id, events), expected));
+    EXPECT_EQ(stored, expected);
     EXPECT_THAT(ReadBytes(Library() / "macro.config"), HasSubstr("Combo_1"));
 
     const Json::Value list = CtlJson({"macro", "list"})["result"]["macros"];
@@ -138,7 +143,6 @@ TEST_F(CtlMacroTest, ImportListShowExportRoundTrip) {
 
     const Json::Value shown = CtlJson({"macro", "show", "Combo_1"})["result"];
     Json::Reader reader;
-    Json::Value expected;
     ASSERT_TRUE(reader.parse(R"([["key","LShift","down",10],["key","A","down",300],
         ["key","A","up",0],["button","left","down",20],["move","left",12,5],
         ["other","3:7","up",1]])",
@@ -154,7 +158,7 @@ TEST_F(CtlMacroTest, ImportListShowExportRoundTrip) {
     const Json::Value exported =
         CtlJson({"macro", "export", "Combo_1", Outside("out/copy.mac").string()});
     EXPECT_EQ(exported["result"]["file"], Outside("out/copy.mac").string());
-    EXPECT_EQ(ReadBytes(Outside("out/copy.mac")), bytes);
+    EXPECT_EQ(ReadBytes(Outside("out/copy.mac")), ReadBytes(Library() / (id + ".mac")));
     // The library's own file is exported the same way.
     CtlJson({"macro", "export", "Combo", Outside("out/combo.mac").string()});
     EXPECT_EQ(ReadBytes(Outside("out/combo.mac")),

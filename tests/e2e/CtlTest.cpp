@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <thread>
 
 #include "CtlSession.h"
 
@@ -97,6 +98,28 @@ TEST_F(CtlTest, ACommandForSeveralDevicesWantsOneNamed) {
     const CtlResult result = Ctl({"profile", "list"});
     EXPECT_EQ(result.exit, 1);
     EXPECT_THAT(result.err, ::testing::HasSubstr("name one with --device"));
+}
+
+TEST_F(CtlTest, ACommandThatWaitsWhenTheProgramEndsIsRefusedAndTheProgramEndsCleanly) {
+    // The keyboard never tells its key tables, so "key get" waits for them.
+    devsim::Fault silent;
+    silent.device = DeviceKind::Keyboard;
+    silent.command = devsim::command::kReadLedMap;
+    silent.count = 0;
+    sim.InjectFault(silent);
+    Start({DeviceKind::Keyboard});
+
+    CtlResult waited;
+    std::thread ctl([&] { waited = RunCtl(home, {"key", "get", "Esc"}, kDeadline); });
+    const bool asked = program->WaitForLine("ctl: key get", kDeadline);
+    program->Signal(SIGTERM);
+    const std::optional<int> status = program->WaitForExit(kDeadline);
+    ctl.join();
+    EXPECT_TRUE(asked) << ::testing::PrintToString(program->Lines());
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(program->Lines());
+    EXPECT_EQ(waited.exit, 1) << waited.err;
+    EXPECT_THAT(waited.err, ::testing::HasSubstr("the program ends"));
+    program.reset();  // ended and collected
 }
 
 }  // namespace

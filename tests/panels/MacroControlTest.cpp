@@ -249,6 +249,63 @@ TEST_F(MacroControlTest, LibraryListNamesImportsAndDeletes) {
     EXPECT_EQ(Find<skin::CEditUI>("macro_edit_macroname")->GetText(), "Combo");
 }
 
+TEST_F(MacroControlTest, ADamagedMacroInTheLibraryIsShownAsDamagedAndCanBeDeleted) {
+    const std::vector<std::pair<std::string, std::string>> macros = {
+        {"Good", R"({"Events":[{"Type":10,"Button":4,"Action":"down","Delay":"10"}]})"},
+        {"Text button", R"({"Events":[{"Type":4,"Button":"x","Action":"down","Delay":"10"}]})"},
+        {"Text type", R"({"Events":[{"Type":"10","Button":4,"Action":"down","Delay":"10"}]})"},
+        {"Not an event", R"({"Events":[[1,2]]})"},
+        {"No macro", R"("Events")"},
+        {"No json", "{ oops"},
+    };
+    Json::Value list;
+    for (std::size_t i = 0; i < macros.size(); ++i) {
+        const std::string id = "2024_01_01_00_00_00_00" + std::to_string(i);
+        list["MacroInfo"][static_cast<int>(i)]["MacroName"] = macros[i].first;
+        list["MacroInfo"][static_cast<int>(i)]["Guid"] = id;
+        std::ofstream(folder_ / (id + ".mac")) << macros[i].second;
+    }
+    std::ofstream(folder_ / "macro.config") << storage::JsonFileHelper::StyledText(list);
+    page->LoadMacroList();
+    auto* names = Find<skin::CListUI>("macro_name_list");
+    auto* actions = Find<skin::CListUI>("macro_action_list");
+    ASSERT_EQ(names->GetCount(), 6);
+
+    // Selected as the list's notification does it: the page says the file is damaged.
+    for (int i = 5; i >= 0; --i) {
+        SCOPED_TRACE(macros[static_cast<std::size_t>(i)].first);
+        names->SelectItem(i, false, false);
+        page->ShowSelectedMacro();
+        EXPECT_EQ(page->IsDamaged(), i != 0);
+        EXPECT_EQ(Find<skin::CEditUI>("macro_edit_macroname")->GetText(),
+                  macros[static_cast<std::size_t>(i)].first);
+        ASSERT_EQ(actions->GetCount(), 1);
+        EXPECT_EQ(actions->GetItemAt(0)->GetName(), i == 0 ? "macro_action" : "macro_damaged");
+        EXPECT_TRUE(Find<skin::CControlUI>("macro_btn_name_sub")->IsEnabled());
+    }
+
+    // Its events cannot be edited: nothing replaces what the file holds.
+    names->SelectItem(1, false, false);
+    page->ShowSelectedMacro();
+    const std::string id = page->Library().Entries()[1].id;
+    host.messages.clear();
+    EXPECT_TRUE(page->MenuCommand("left_click"));
+    page->OnControl("macro_btn_starredio");
+    page->OnControl("macro_btn_deleteall");
+    EXPECT_FALSE(page->IsRecording());
+    EXPECT_FALSE(page->SaveMacro());
+    EXPECT_EQ(host.messages, std::vector<std::string>(3, "macro_damaged_text"));
+    std::ifstream stored(folder_ / (id + ".mac"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), macros[1].second);
+
+    EXPECT_EQ(page->DeleteMacro(), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / (id + ".mac")));
+    EXPECT_EQ(names->GetCount(), 5);
+    EXPECT_EQ(page->GetSelectedMacro(), 0);
+    EXPECT_FALSE(page->IsDamaged());
+    EXPECT_EQ(actions->GetItemAt(0)->GetName(), "macro_action");
+}
+
 TEST_F(MacroControlTest, RecordingNeedsAMacro) {
     page->OnControl("macro_btn_starredio");
     EXPECT_FALSE(page->IsRecording());

@@ -120,6 +120,72 @@ TEST(MessageLoopLifetimeTest, DestroyingTheLoopReleasesWaitingSenders) {
     EXPECT_TRUE(target.got.empty());
 }
 
+// Owned by its own timer's callback (as a command that waits owns itself) and kills its timers
+// when it goes, like every owner of a timer does.
+class TimerOwner {
+  public:
+    TimerOwner(IMessageLoop& loop, int& destroyed) : loop_(loop), destroyed_(destroyed) {}
+    ~TimerOwner() {
+        for (const TimerId timer : timers_) loop_.KillTimer(timer);
+        ++destroyed_;
+    }
+    // A timer whose callback holds `self`; a second one that `self` also kills.
+    static void Start(IMessageLoop& loop, int& destroyed) {
+        auto self = std::make_shared<TimerOwner>(loop, destroyed);
+        self->timers_.push_back(loop.SetTimer(10, [self] {}));
+        self->timers_.push_back(loop.SetTimer(1000, [] {}));
+    }
+
+  private:
+    IMessageLoop& loop_;
+    int& destroyed_;
+    std::vector<TimerId> timers_;
+};
+
+TEST(MessageLoopLifetimeTest, TimersWhoseOwnersKillTimersDieWithTheLoop) {
+    int destroyed = 0;
+    {
+        VirtualMessageLoop loop;
+        for (int i = 0; i < 3; ++i) TimerOwner::Start(loop, destroyed);
+        loop.AdvanceBy(25);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 3);
+}
+
+TEST_F(MessageLoopTest, KillingATimerMayEndAnOwnerThatKillsOtherTimers) {
+    int destroyed = 0;
+    TimerOwner::Start(loop, destroyed);
+    const TimerId first = loop.SetTimer(5, [] {});  // the first id after the owner's two
+    ASSERT_GE(first, 3u);
+    // The first timer's callback holds the owner: killing it ends the owner, which kills both.
+    EXPECT_TRUE(loop.KillTimer(first - 2));
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(loop.KillTimer(first - 1));
+    EXPECT_TRUE(loop.KillTimer(first));
+    EXPECT_FALSE(loop.NextDue());
+}
+
+TEST(MessageLoopLifetimeTest, ALoopThatShutDownTakesNoTimers) {
+    int destroyed = 0;
+    auto loop = std::make_unique<VirtualMessageLoop>();
+    IMessageLoop& base = *loop;
+    struct Rearm {
+        IMessageLoop& loop;
+        int& destroyed;
+        // Set up again from its destructor, as a closing owner might.
+        ~Rearm() {
+            ++destroyed;
+            EXPECT_EQ(loop.SetTimer(10, [] {}), 0u);
+        }
+    };
+    auto rearm = std::make_shared<Rearm>(base, destroyed);
+    base.SetTimer(10, [rearm] {});
+    rearm.reset();
+    loop.reset();
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(MessageLoopTest, ControlTimersNotifyPerControlAndId) {
     ASSERT_NE(Attach("<VerticalLayout><Button name='a'/><Button name='b'/></VerticalLayout>"),
               nullptr);

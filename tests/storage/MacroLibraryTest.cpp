@@ -62,18 +62,31 @@ TEST_F(MacroLibraryTest, FiftyMacrosAtMost) {
     EXPECT_EQ(ListFile()["MacroInfo"].size(), 50u);
 }
 
-TEST_F(MacroLibraryTest, ImportSuffixesPileUpAndBytesAreCopied) {
+TEST_F(MacroLibraryTest, ImportSuffixesPileUpAndTheEventsAreStoredAsTheDeviceTakesThem) {
     Seed({"Combo", "Combo_1"});
     TempFolder outside;
-    const std::string bytes = R"({"MacroName":"Other","Guid":"../x","Events":[{"Action":"down"}]})";
+    const std::string bytes =
+        R"({"MacroName":"Other","Guid":"../x","Extra":[1,2],"Events":[)"
+        R"({"Action":"down","Button":4,"Type":10,"Delay":"300","Note":"kept nowhere"},null,)"
+        R"({"Action":"left","Button":12.0,"Type":4,"Delay":7}]})";
     EXPECT_EQ(library.ImportMacro(outside.Write("Combo.mac", bytes)).value, "Combo_1_2");
     EXPECT_EQ(library.GetSelectedMacro(), 2);
     const std::string id = library.Entries()[2].id;
-    EXPECT_EQ(ReadFileBytes(device.Path() / (id + ".mac")), bytes);
-    EXPECT_EQ(library.SelectedMacroEvents().size(), 1u);
+    Json::Value expected;
+    expected["MacroName"] = "Combo_1_2";
+    expected["Guid"] = id;
+    expected["Version"] = 64;
+    expected["Events"][0] =
+        JsonFileHelper::ParseText(R"({"Action":"down","Button":4,"Type":10,"Delay":"300"})");
+    expected["Events"][1] =
+        JsonFileHelper::ParseText(R"({"Action":"up","Button":12,"Type":4,"Delay":"7"})");
+    EXPECT_EQ(device.Read(id + ".mac"), expected);
+    EXPECT_EQ(library.SelectedMacroEvents().size(), 2u);
     EXPECT_EQ(library.ImportMacro("").result.Status(), StoreStatus::Refused);
+    // Export copies the library's file as it is.
     ASSERT_TRUE(library.ExportMacro(outside.Path() / "out.mac"));
-    EXPECT_EQ(ReadFileBytes(outside.Path() / "out.mac"), bytes);
+    EXPECT_EQ(ReadFileBytes(outside.Path() / "out.mac"),
+              ReadFileBytes(device.Path() / (id + ".mac")));
 }
 
 TEST_F(MacroLibraryTest, RenameRules) {
@@ -129,6 +142,7 @@ TEST_F(MacroLibraryTest, SaveMacroRows) {
     std::vector<MacroRow> rows{
         {"", R"({"Action":"down","Button":4,"Type":10,"Delay":"1"})"},
         {"300ms", R"({"Action":"up","Button":4,"Type":10})"},
+        {"999999", R"({"Action":"up","Button":4,"Type":10})"},
         {"7", "not json"},
         {"8", ""},
         {"9", R"({"Action":"down","Button":5,"Type":10})"},
@@ -136,13 +150,16 @@ TEST_F(MacroLibraryTest, SaveMacroRows) {
     ASSERT_TRUE(library.SaveMacro(rows));
     EXPECT_EQ(rows[0].delay, "0");
     EXPECT_EQ(JsonFileHelper::ParseText(rows[1].event)["Delay"].asString(), "300");
+    EXPECT_EQ(rows[2].delay, "65535");  // what its edit holds at most
     const Json::Value file = device.Read("m0.mac");
     EXPECT_EQ(file["Version"].asInt(), 64);
     EXPECT_EQ(file["MacroName"].asString(), "A");
     EXPECT_EQ(file["Guid"].asString(), "m0");
-    ASSERT_EQ(file["Events"].size(), 2u);  // the empty row ends the list
+    ASSERT_EQ(file["Events"].size(), 3u);  // the empty row ends the list
     EXPECT_EQ(file["Events"][0]["Delay"].asString(), "0");
     EXPECT_EQ(file["Events"][1]["Delay"].asString(), "300");
+    EXPECT_EQ(file["Events"][2]["Delay"].asString(), "65535");
+    EXPECT_TRUE(library.ReadMacro("m0").result);
 }
 
 TEST_F(MacroLibraryTest, SaveMacroStoresEveryRowUpToTheEditorLimit) {
@@ -182,6 +199,31 @@ TEST_F(MacroLibraryTest, ImportRefusesWhatTheDeviceCannotHold) {
          "event 2: Delay -5"},
         {R"({"Events":[{"Action":"down","Button":300,"Type":10,"Delay":"1"}]})", "Button 300"},
         {std::string(kMaxImportBytes + 1, ' '), "larger than 4 MiB"},
+        // Values that are not numbers are refused, never read as 0.
+        {R"({"Events":[{"Type":4,"Button":"x","Action":"down","Delay":"10"}]})",
+         "event 1: Button is not a whole number"},
+        {R"({"Events":[{"Type":"4","Button":1,"Action":"down","Delay":"10"}]})",
+         "Type is not a whole number"},
+        {R"({"Events":[{"Type":4,"Button":1.5,"Action":"down","Delay":"10"}]})",
+         "Button is not a whole number"},
+        {R"({"Events":[{"Type":true,"Button":1,"Action":"down","Delay":"10"}]})",
+         "Type is not a whole number"},
+        {R"({"Events":[{"Type":4,"Button":1,"Action":"down","Delay":"10ms"}]})",
+         "Delay \"10ms\" is not a decimal number"},
+        {R"({"Events":[{"Type":4,"Button":1,"Action":"down","Delay":" 10"}]})",
+         "is not a decimal number"},
+        {R"({"Events":[{"Type":4,"Button":1,"Action":"down","Delay":""}]})",
+         "is not a decimal number"},
+        {R"({"Events":[{"Type":4,"Button":1,"Action":"down","Delay":[10]}]})",
+         "Delay is not a whole number"},
+        {R"({"Events":[{"Type":4,"Button":1,"Action":"down"}]})", "Delay is missing"},
+        {R"({"Events":[{"Type":4,"Action":"down","Delay":"1"}]})", "Button is missing"},
+        {R"({"Events":[{"Type":4,"Button":1,"Action":1,"Delay":"1"}]})", "Action is not text"},
+        {R"({"Events":[{"Type":4,"Button":1,"Delay":"1"}]})", "Action is missing"},
+        {R"({"Events":[{"Type":4,"Button":1,"Action":"up","Delay":"1"},7]})",
+         "event 2: not an event"},
+        {R"({"Events":[{"Type":4,"Button":1,"Action":"up","Delay":"99999999999999999999"}]})",
+         "does not fit 0-65535"},
     };
     for (const Case& c : cases) {
         const Stored<std::string> imported = library.ImportMacro(outside.Write("X.mac", c.text));
@@ -193,6 +235,57 @@ TEST_F(MacroLibraryTest, ImportRefusesWhatTheDeviceCannotHold) {
     EXPECT_EQ(library.Entries().size(), 1u);
     EXPECT_EQ(ReadFileBytes(device.Path() / "macro.config"), listBefore);
     EXPECT_EQ(device.FileNames(), filesBefore);
+}
+
+TEST_F(MacroLibraryTest, StoredMacrosTheDeviceCannotTakeReadAsDamagedAndCanBeDeleted) {
+    const std::string good = R"({"Action":"up","Button":4,"Type":10,"Delay":"1"})";
+    struct Case {
+        const char* name;
+        std::string text;  // empty: no file
+        StoreStatus status;
+        std::size_t events;
+    };
+    const Case cases[] = {
+        {"healthy", R"({"Events":[)" + good + "," + good + "]}", StoreStatus::Ok, 2},
+        {"with a hole", R"({"Events":[)" + good + ",null," + good + "]}", StoreStatus::Ok, 2},
+        {"without events", R"({"Version":64})", StoreStatus::Ok, 0},
+        {"never saved", "", StoreStatus::Missing, 0},
+        {"button text", R"({"Events":[{"Type":4,"Button":"x","Action":"down","Delay":"10"}]})",
+         StoreStatus::Damaged, 0},
+        {"delay text",
+         R"({"Events":[)" + good + R"(,{"Type":4,"Button":1,"Action":"down","Delay":"soon"}]})",
+         StoreStatus::Damaged, 0},
+        {"delay too long", R"({"Events":[{"Type":4,"Button":1,"Action":"down","Delay":"70000"}]})",
+         StoreStatus::Damaged, 0},
+        {"events no list", R"({"Events":{"0":1}})", StoreStatus::Damaged, 0},
+        {"no object", "[1,2]", StoreStatus::Damaged, 0},
+        {"no json", "{ oops", StoreStatus::Damaged, 0},
+    };
+    Json::Value doc;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        doc["MacroInfo"][static_cast<int>(i)]["MacroName"] = cases[i].name;
+        doc["MacroInfo"][static_cast<int>(i)]["Guid"] = "m" + std::to_string(i);
+        if (!cases[i].text.empty()) device.Write("m" + std::to_string(i) + ".mac", cases[i].text);
+    }
+    device.Write("macro.config", JsonFileHelper::StyledText(doc));
+    ASSERT_TRUE(library.LoadMacroList());
+    for (int pass = 0; pass < 2; ++pass) {  // a file that did not parse stays damaged
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const Stored<Json::Value> read = library.ReadMacro("m" + std::to_string(i));
+            EXPECT_EQ(read.result.Status(), cases[i].status) << read.result.Reason();
+            EXPECT_EQ(read.value.size(), cases[i].events);
+            EXPECT_TRUE(read.value.isArray());
+        }
+    }
+    // Deleting a damaged macro takes its file and the copy kept aside with it.
+    library.SelectMacro(9);
+    EXPECT_EQ(library.DeleteMacro().value, 9);
+    library.SelectMacro(4);
+    EXPECT_EQ(library.DeleteMacro().value, 4);
+    EXPECT_EQ(library.Entries().size(), std::size(cases) - 2);
+    for (const char* gone : {"m4.mac", "m9.mac", "m9.mac.bad"})
+        EXPECT_FALSE(std::filesystem::exists(device.Path() / gone)) << gone;
 }
 
 TEST_F(MacroLibraryTest, MacroFilesAreNotReadThroughLinks) {
@@ -245,8 +338,12 @@ TEST(MacroEventTest, EncodeEvent) {
         {R"({"Action":"up","Button":4,"Type":10,"Delay":"300"})", {0x2C, 0x01, 0x0A, 0x04}, ""},
         {R"({"Action":"down","Button":1,"Type":1,"Delay":10})", {0x0A, 0x00, 0x81, 0x01}, ""},
         {R"({"Action":"up","Button":255,"Type":127,"Delay":65535})", {0xFF, 0xFF, 0x7F, 0xFF}, ""},
-        {R"({"Action":5,"Button":"x","Type":[1]})", {0x00, 0x00, 0x00, 0x00}, ""},
-        {"null", {0, 0, 0, 0}, ""},
+        {R"({"Action":"up","Button":12.0,"Type":4,"Delay":"0065"})", {0x41, 0x00, 0x04, 0x0C}, ""},
+        {R"({"Action":"left","Button":0,"Type":0,"Delay":0})", {0, 0, 0, 0}, ""},
+        // Values that are not numbers are refused, never read as 0.
+        {R"({"Action":"down","Button":"x","Type":4,"Delay":"10"})", {}, "Button is not"},
+        {R"({"Action":5,"Button":1,"Type":4,"Delay":"10"})", {}, "Action is not text"},
+        {"null", {}, "not an event"},
         // Values that do not fit are refused, never cut down to some other value.
         {R"({"Action":"down","Button":4,"Type":10,"Delay":"70000"})", {}, "Delay 70000"},
         {R"({"Action":"down","Button":4,"Type":10,"Delay":"-5"})", {}, "Delay -5"},

@@ -15,11 +15,30 @@ ControlServer::ControlServer(CMainWnd& window, skin::IMessageLoop& loop,
       busFolder_(std::move(busFolder)),
       registry_(std::move(registry)) {}
 
+namespace {
+
+constexpr const char* kProgramEnds = "the program ends";
+
+}  // namespace
+
 ControlServer::~ControlServer() {
     endpoint_.reset();  // no more requests
-    if (readyTimer_) loop_.KillTimer(*readyTimer_);
+    Close();
     window_.Answers().SetScript(nullptr);
     current_.reset();
+}
+
+void ControlServer::Close() {
+    if (closed_) return;
+    closed_ = true;
+    if (readyTimer_) loop_.KillTimer(*std::exchange(readyTimer_, std::nullopt));
+    // A waiting command's timer holds the command: refusing it ends the wait while the loop
+    // and the window it refers to are still there.
+    if (const std::shared_ptr<CommandCall> call = current_) call->Refuse(kProgramEnds);
+    std::deque<ctl::Request> queued;
+    queued.swap(queue_);
+    for (const ctl::Request& request : queued)
+        Reply(request.replyTo, {ctl::ExitCode::Refused, {}, kProgramEnds});
 }
 
 bool ControlServer::Listen() {
@@ -43,6 +62,7 @@ void ControlServer::OnRequest(const std::vector<std::uint8_t>& payload) {
         platform::DebugOutput("ctl: request refused: " + error);
         return;  // without a valid endpoint there is nobody to answer
     }
+    if (closed_) return Reply(request->replyTo, {ctl::ExitCode::Refused, {}, kProgramEnds});
     queue_.push_back(std::move(*request));
     if (!current_) RunNext();
 }

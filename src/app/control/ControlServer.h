@@ -49,6 +49,10 @@ class ControlServer {
     // a watcher that is gone is dropped.
     void Publish(Json::Value event, std::string text);
     std::size_t WatcherCount() const { return watchers_.size(); }
+    // The program begins to end (the window and the loop still live): the command under way,
+    // the queued ones and every later one are refused with "the program ends", so that none
+    // waits on into the teardown.
+    void Close();
 
   private:
     struct Watcher {
@@ -74,6 +78,7 @@ class ControlServer {
     std::deque<ctl::Request> queue_;
     std::shared_ptr<CommandCall> current_;
     std::vector<Watcher> watchers_;
+    bool closed_ = false;
     std::unique_ptr<platform::BusEndpoint> endpoint_;
     // Work posted from the endpoint's thread runs only while this lives.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

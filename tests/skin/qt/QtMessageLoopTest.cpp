@@ -71,5 +71,32 @@ TEST_F(QtMessageLoopTest, NestedRunEndsWhenDoneOrWhenQuitting) {
     EXPECT_FALSE(loop->RunUntil([] { return false; }));
 }
 
+TEST_F(QtMessageLoopTest, TimersWhoseOwnersKillTimersDieWithTheLoop) {
+    // Owned by its own timer's callback, as a command that waits owns itself.
+    struct Owner {
+        Owner(IMessageLoop& l, int& d) : loop(l), destroyed(d) {}
+        IMessageLoop& loop;
+        int& destroyed;
+        std::vector<TimerId> timers;
+        ~Owner() {
+            for (const TimerId timer : timers) loop.KillTimer(timer);
+            ++destroyed;
+        }
+    };
+    int destroyed = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto owner = std::make_shared<Owner>(*loop, destroyed);
+        owner->timers.push_back(loop->SetTimer(5, [owner] {}));
+        owner->timers.push_back(loop->SetTimer(1000, [] {}));
+    }
+    int fired = 0;
+    loop->SetTimer(5, [&] { ++fired; });
+    ASSERT_TRUE(WaitFor([&] { return fired >= 2; }));
+    EXPECT_EQ(destroyed, 0);
+    CPaintManagerUI::SetMessageLoop(nullptr);
+    loop.reset();
+    EXPECT_EQ(destroyed, 3);
+}
+
 }  // namespace
 }  // namespace korvan::skin::qt::test
