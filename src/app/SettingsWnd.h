@@ -59,7 +59,7 @@ class CSettingsWnd final : public skin::WindowImplBase {
   public:
     static constexpr const char* kSkinFile = "XML/SetWnd.xml";
     static constexpr int kWidth = 630;
-    static constexpr int kHeight = 500;
+    static constexpr int kHeight = 572;
     static constexpr int kMarginRight = 30;
     static constexpr int kOffsetTop = 60;
 

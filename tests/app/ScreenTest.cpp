@@ -375,7 +375,9 @@ TEST_F(ScreenTest, WritesPicturesOfTheShellWindowsAndTheirTextsStandOut) {
                 .languages = storage::ReadLanguages(DataDir() / "DefaultData/Language.config"),
                 .rows = table.KnownRows(),
                 .updateTimeFile = updateTime,
-                .session = &session});
+                .session = &session,
+                // The longest audio line, so that the shot shows it fits.
+                .audioCapture = AudioCaptureStatus::CannotStart});
             ASSERT_TRUE(settings.Open(*window, true)) << settings.BuildError();
             auto file = ShotFolder() / ("settings_" + tail);
             EXPECT_TRUE(skin::qt::SaveWindowPng(settings, dpi, file)) << file;

@@ -431,7 +431,7 @@ TEST_F(SettingsWndTest, PlacedBesideTheMainWindowAtItsDpi) {
         EXPECT_EQ(debug.Contains("SET_WND DPI SET ERROR"), c.error);
         const skin::Rect r = window->GetRect();
         EXPECT_EQ(r.Width(), 630 * c.dpi / 96);
-        EXPECT_EQ(r.Height(), 500 * c.dpi / 96);
+        EXPECT_EQ(r.Height(), 572 * c.dpi / 96);
         if (!c.centred) {
             EXPECT_EQ(r.right, owner.GetRect().right - 30 * c.dpi / 96);
             EXPECT_EQ(r.top, owner.GetRect().top + 60 * c.dpi / 96);
