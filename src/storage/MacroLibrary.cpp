@@ -336,8 +336,9 @@ StoreResult MacroLibrary::SaveMacro(std::vector<MacroRow>& rows) const {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         MacroRow& row = rows[r];
         if (row.delay.empty()) row.delay.assign(1, '0');
-        const std::string delay = std::to_string(DelayOfEdit(row.delay));
-        if (DelayOfEdit(row.delay) != DecimalValue(row.delay)) row.delay = delay;
+        const long capped = DelayOfEdit(row.delay);
+        const std::string delay = std::to_string(capped);
+        if (capped != DecimalValue(row.delay)) row.delay = delay;  // the edit shows what is kept
         if (row.event.empty()) break;
         Json::Value event = JsonFileHelper::ParseText(row.event);
         if (!event.isObject()) continue;
