@@ -1,5 +1,6 @@
 // The device pages with their lighting panels on Qt's offscreen screen: the keyboard's in a
-// static mode, the custom group mode and the audio mode, the mouse's, mouse pad's and headset's
+// static mode, the custom group mode, the audio mode and the external colour mode (its music
+// styles button), the mouse's, mouse pad's and headset's
 // in modes that show every group, at both DPIs, and the panel's texts readable.
 #include <gtest/gtest.h>
 
@@ -123,7 +124,8 @@ class LightPanelScreenTest : public test::SkinStateTest {
         panel->ShowLightInfo(light);
         Settle();
     }
-    void ExpectReadablePanelTexts() {
+    // `atLeast`: the texts the mode shows, so that a panel drawn empty does not pass.
+    void ExpectReadablePanelTexts(std::size_t atLeast = 8) {
         skin::qt::WindowHost* host = backend.HostOf(*window);
         ASSERT_NE(host, nullptr);
         host->EnsureLayout();
@@ -138,7 +140,7 @@ class LightPanelScreenTest : public test::SkinStateTest {
         backend.Painter().PaintWindow(painter, *root, state, image.rect(), image.rect());
         std::vector<skin::CLabelUI*> texts;
         CollectTexts(*panel, texts);
-        ASSERT_GE(texts.size(), 8u);
+        ASSERT_GE(texts.size(), atLeast);
         for (skin::CLabelUI* text : texts) {
             const skin::Colors& colors = text->GetColors();
             const skin::Color ink = (colors.text >> 24) != 0 ? colors.text : state.defaultTextColor;
@@ -164,15 +166,17 @@ class LightPanelScreenTest : public test::SkinStateTest {
     panels::CLightControlUI* panel = nullptr;
 };
 
-TEST_F(LightPanelScreenTest, WritesPicturesOfTheLightingPanelInThreeModes) {
+TEST_F(LightPanelScreenTest, WritesPicturesOfTheLightingPanelInFourModes) {
     ASSERT_NE(panel, nullptr);
     struct Case {
         const char* name;
         int mode;
+        std::size_t texts = 8;
     };
     ASSERT_TRUE(skin::CResourceManager::GetInstance().LoadLanguage("lang/English.xml"));
     skin::CPaintManagerUI::ReloadAllTexts();
-    for (const Case c : {Case{"static", 6}, Case{"custom", 19}, Case{"audio", 29}}) {
+    for (const Case c :
+         {Case{"static", 6}, Case{"custom", 19}, Case{"audio", 29}, Case{"external", 30, 3}}) {
         storage::LightRecord light;
         light.selectItem = static_cast<std::uint8_t>(c.mode);
         light.light = 3;
@@ -185,7 +189,7 @@ TEST_F(LightPanelScreenTest, WritesPicturesOfTheLightingPanelInThreeModes) {
         panel->SetAudioLightInfo({2, 0x10, 0x10, 0x30, 0xFF, 0x80, 0x00, 0, 1});
         panel->SelectCustomGroup(0);
         Settle();
-        ExpectReadablePanelTexts();
+        ExpectReadablePanelTexts(c.texts);
         for (int dpi : {96, 144}) {
             const auto file = ShotFolder() / ("light_panel_" + std::string(c.name) + "_" +
                                               std::to_string(dpi) + ".png");
